@@ -35,8 +35,9 @@ endfunction()
 #   Every *_test.cpp below tests/FOLDER (not its subfolders) goes into the test
 #   program NAME; files named *_long_test.cpp go into NAME_long, labelled
 #   "long", for the big randomised comparisons.
+#   NEEDS_PLUGIN: the program loads the built plug-in, so it is built after it.
 function(psm_test_folder name folder)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "NEEDS_PLUGIN" "" "LIBS" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/support/*.cpp)
   set(long ${all})
@@ -54,10 +55,12 @@ function(psm_test_folder name folder)
     add_executable(${exe} ${${kind}} ${support})
     target_include_directories(${exe} PRIVATE ${PSM_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${exe} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-    add_dependencies(${exe} psm_plugin)
+    if(T_NEEDS_PLUGIN)
+      add_dependencies(${exe} psm_plugin)
+    endif()
     target_compile_definitions(${exe} PRIVATE
       PSM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PSM_BINARY_DIR="${CMAKE_BINARY_DIR}"
-      PSM_PLUGIN_PATH="$<TARGET_FILE:psm_plugin>")
+      PSM_PLUGIN_PATH="${CMAKE_BINARY_DIR}/lib/libpsm_plugin.so")
     if(kind STREQUAL "long")
       gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS long)
     else()
