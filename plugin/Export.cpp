@@ -6,7 +6,7 @@
 
 namespace DataCache::plugin {
 
-[[gnu::used]] const std::type_info* const kExportedTypes[] = {
-    &typeid(cErrCodeDa), &typeid(ToIntMsgDa)};
+[[gnu::used]] const std::type_info* const kExportedTypes[] = {&typeid(cErrCodeDa),
+                                                              &typeid(ToIntMsgDa)};
 
 }  // namespace DataCache::plugin

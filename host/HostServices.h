@@ -1,0 +1,71 @@
+// The reference host's services object: the typed allocator through which the
+// plug-in obtains and returns every value array that crosses the interface.
+// Arrays come back with constructed elements (an empty wide string for each
+// DT_STRING element, zeroes for numbers and dates, null references) and Free
+// destroys them. The object keeps a record of every live array so that misuse
+// (a foreign pointer, a second free, a free under another type) is counted
+// instead of corrupting memory, and so that a leak can be seen. Like every
+// object of the interface it is used from one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+#include "DataCache/IHostServicesDa.h"
+
+namespace psm::host {
+
+class HostServices final : public DataCache::IHostServicesDa {
+ public:
+  // A new object holding one reference, which the caller releases.
+  static HostServices* Create();
+
+  HostServices(const HostServices&) = delete;
+  HostServices& operator=(const HostServices&) = delete;
+
+  // IUnknown's identifier only.
+  DataCache::HRESULT QueryInterface(const DataCache::GUID& iid, void** out) override;
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  void Unnamed3() override {}
+  // Null for a count below 1, for a type without elements (DT_UNKNOWN,
+  // DT_BLOB, unknown codes) and when memory runs out.
+  void* Allocate(const uint32_t& type, const int32_t& count) override;
+  // Null is ignored. A pointer that is not a live array of this object is
+  // left alone and counted as misuse; an array freed under another type than
+  // it was allocated with is destroyed as allocated and counted as misuse.
+  void Free(const uint32_t& type, void* data) override;
+
+  // Bytes of one element of `type` as this host lays arrays out; 0 for types
+  // without elements.
+  static uint32_t ElementSize(uint32_t type);
+
+  // Arrays allocated and not yet freed.
+  size_t LiveArrays() const { return live_.size(); }
+  // Elements in those arrays.
+  uint64_t LiveElements() const;
+  // Allocations made so far (successful ones).
+  uint64_t TotalAllocations() const { return totalAllocations_; }
+  // Frees that did not match a live array or its type.
+  uint64_t MisusedFrees() const { return misusedFrees_; }
+  uint32_t References() const { return references_; }
+
+ private:
+  struct Block {
+    uint32_t type;
+    int32_t count;
+  };
+
+  HostServices() = default;
+  ~HostServices();
+
+  static void DestroyElements(const Block& block, void* data);
+
+  std::unordered_map<void*, Block> live_;
+  uint64_t totalAllocations_ = 0;
+  uint64_t misusedFrees_ = 0;
+  uint32_t references_ = 1;
+};
+
+}  // namespace psm::host
