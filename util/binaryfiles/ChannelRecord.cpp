@@ -1,0 +1,11 @@
+#include "util/binaryfiles/ChannelRecord.h"
+
+#include "util/binaryfiles/utils.h"
+
+namespace hx::util::file::bin {
+
+bool IsBlockMode(const ChannelRecord& record) {
+  return record.blockSize != 0 && record.blockSize != ElementSizeOrZero(record.type);
+}
+
+}  // namespace hx::util::file::bin
