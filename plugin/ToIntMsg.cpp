@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "util/binaryfiles/Exception.h"
+
 namespace DataCache {
 namespace {
 
@@ -155,6 +157,12 @@ uint32_t CodeFromFileStatus(int32_t status) {
     default:
       return eErrInvalidArgument;  // -3, -7, -9, -10, -19, -20, -21 and the rest
   }
+}
+
+ToIntMsgDa MessageFromFileException(const hx::util::file::Exception& e) {
+  ToIntMsgDa msg(CodeFromFileStatus(e.GetStatus()));
+  msg << e.GetMessage();
+  return msg;
 }
 
 }  // namespace DataCache

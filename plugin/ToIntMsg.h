@@ -12,6 +12,10 @@
 #include "DataCache/Errors.h"
 #include "hx/dsc/StringBase.h"
 
+namespace hx::util::file {
+class Exception;
+}
+
 namespace DataCache {
 
 // A message object for `code`, its text started with the location prefix.
@@ -66,5 +70,9 @@ inline bool StatusIs(const cStatusDa& status, uint32_t code) {
 
 // The host code for a status of the file layer.
 uint32_t CodeFromFileStatus(int32_t status);
+
+// A file-layer failure as the host sees it: the code of its status and the
+// exception's message alone as the text.
+ToIntMsgDa MessageFromFileException(const hx::util::file::Exception& e);
 
 }  // namespace DataCache

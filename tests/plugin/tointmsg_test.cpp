@@ -7,6 +7,7 @@
 #include <string>
 
 #include "plugin/ToIntMsg.h"
+#include "util/binaryfiles/Exception.h"
 
 namespace {
 
@@ -121,6 +122,19 @@ TEST(ToIntMsg, FileStatusTranslation) {
       {-14, 68}, {-15, 69},  {-16, 80}, {-17, 83}, {-18, 14},  {-19, 65}, {-20, 65},
       {-21, 65}, {-3000, 1}, {5, 65},   {-22, 65}, {-2999, 65}};
   for (auto [status, code] : table) EXPECT_EQ(code, CodeFromFileStatus(status)) << status;
+}
+
+TEST(ToIntMsg, FileExceptionBecomesMessageWithItsTextAlone) {
+  struct Case {
+    int32_t status;
+    uint32_t code;
+  };
+  for (const Case c : {Case{-1, 81}, Case{5, 65}, Case{-3000, 1}, Case{-4, 80}}) {
+    const hx::util::file::Exception e(c.status, u"Cannot open file (x)!", "FileWin32IO.cpp");
+    const ToIntMsgDa msg = MessageFromFileException(e);
+    EXPECT_EQ(c.code, msg.code) << c.status;
+    EXPECT_EQ(u"Cannot open file (x)!", msg.text.View());
+  }
 }
 
 }  // namespace
