@@ -1,0 +1,78 @@
+// DecimalToDouble against the C library's strtod and std::from_chars on the same texts.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "util/conv/DecimalToDouble.h"
+
+namespace {
+
+enum Inputs { kSeventeenDigits, kSixDigits, kMeasurement };
+
+// 17 digits: random finite doubles written so that they read back exactly; 6 digits: the same
+// values rounded to six digits; measurement: the fixed-point texts a data file typically holds.
+const std::vector<std::string>& Texts(int inputs) {
+  static const std::array<std::vector<std::string>, 3> sets = [] {
+    std::array<std::vector<std::string>, 3> result;
+    std::mt19937_64 random(2024);
+    char text[64];
+    while (result[0].size() < 10000) {
+      const double d = std::bit_cast<double>(random() & 0x7FFFFFFFFFFFFFFFull);
+      if (!std::isfinite(d)) continue;
+      std::snprintf(text, sizeof text, "%.17g", (random() & 1) != 0 ? d : -d);
+      result[0].emplace_back(text);
+      std::snprintf(text, sizeof text, "%.6g", d);
+      result[1].emplace_back(text);
+      const double sample = std::uniform_real_distribution<double>(-1000.0, 1000.0)(random);
+      std::snprintf(text, sizeof text, "%.*f", static_cast<int>(random() % 7), sample);
+      result[2].emplace_back(text);
+    }
+    return result;
+  }();
+  return sets[inputs];
+}
+
+template <class Convert>
+void Run(benchmark::State& state, Convert convert) {
+  const std::vector<std::string>& texts = Texts(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    for (const std::string& text : texts) benchmark::DoNotOptimize(convert(text));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * texts.size()));
+  state.SetLabel(state.range(0) == kSeventeenDigits ? "17 digits"
+                 : state.range(0) == kSixDigits     ? "6 digits"
+                                                    : "measurement");
+}
+
+void BM_DecimalToDouble(benchmark::State& state) {
+  Run(state, [](const std::string& t) { return hx::util::conv::DecimalToDouble(t.c_str()); });
+}
+
+void BM_Strtod(benchmark::State& state) {
+  Run(state, [](const std::string& t) { return std::strtod(t.c_str(), nullptr); });
+}
+
+void BM_FromChars(benchmark::State& state) {
+  Run(state, [](const std::string& t) {
+    double value = 0;
+    std::from_chars(t.data(), t.data() + t.size(), value);
+    return value;
+  });
+}
+
+BENCHMARK(BM_DecimalToDouble)->DenseRange(kSeventeenDigits, kMeasurement);
+BENCHMARK(BM_Strtod)->DenseRange(kSeventeenDigits, kMeasurement);
+BENCHMARK(BM_FromChars)->DenseRange(kSeventeenDigits, kMeasurement);
+
+}  // namespace
+
+BENCHMARK_MAIN();

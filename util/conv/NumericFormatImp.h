@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+#include "util/conv/INumericFormat.h"
+
+namespace hx::util::conv {
+
+// The numeric format: narrows a text into its own buffer, then converts it with DecimalToDouble
+// or the integer reads. One object serves one caller at a time.
+class NumericFormatImp final : public INumericFormat {
+ public:
+  NumericFormatImp() = default;
+  NumericFormatImp(const NumericFormatImp&) = delete;
+  NumericFormatImp& operator=(const NumericFormatImp&) = delete;
+
+  uint32_t Release() override;
+  uint32_t AddRef() override;
+  void SetDecimalSeparator(char16_t unit) override;
+  char16_t GetDecimalSeparator() const override;
+  void SetThousandsSeparator(char16_t unit) override;
+  void SetExponentChar(char16_t unit) override;
+  double ToDouble(const char16_t* text, uint32_t length) override;
+  double ToDoubleUntil(const char16_t* text, const char16_t*& end) override;
+  int32_t ToInt32(const char16_t* text, uint32_t length) override;
+  int32_t ToInt32Until(const char16_t* text, const char16_t*& end) override;
+  int64_t ToInt64(const char16_t* text, uint32_t length) override;
+  int64_t ToInt64Until(const char16_t* text, const char16_t*& end) override;
+  int64_t ToInt64UntilAlt(const char16_t* text, const char16_t*& end) override;
+  uint64_t ToUInt64Until(const char16_t* text, const char16_t*& end) override;
+  char16_t GetThousandsSeparator() const override;
+  char16_t GetExponentChar() const override;
+
+  static constexpr uint32_t kMaxCharacters = 60;
+
+ private:
+  ~NumericFormatImp() = default;
+
+  // Fill buffer_ and return it.
+  const char* NarrowWithSeparators(const char16_t* text, uint32_t length);
+  const char* NarrowPlain(const char16_t* text, const char16_t*& end);
+
+  uint32_t refCount_ = 1;
+  char buffer_[kMaxCharacters + 1] = {};
+  char16_t decimalSeparator_ = u'.';
+  bool hasThousandsSeparator_ = false;
+  char16_t thousandsSeparator_ = 0;
+  char16_t exponentUpper_ = u'E';
+  char16_t exponentLower_ = u'e';
+};
+
+}  // namespace hx::util::conv
