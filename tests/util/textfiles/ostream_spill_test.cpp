@@ -1,0 +1,150 @@
+// CsvOStreamImp with long output: every 51 lines the text moves to a
+// temporary file (two bytes a unit, little-endian), WriteTo reads it back in
+// chunks of 1000 units and deletes it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/util/textfiles/support/columns_Support.h"
+#include "util/textfiles/CsvConfiguration.h"
+#include "util/textfiles/ICsvOStream.h"
+
+namespace hx::util::file {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::Ref;
+using testing::TemporaryFolder;
+using testing::Utf16LeBytes;
+using testing::WriteLogFileIO;
+
+// Line i as the writer below writes it (with an umlaut and a Greek letter,
+// so that both bytes of a unit matter).
+std::u16string LineText(int i) {
+  std::u16string number;
+  for (char c : std::to_string(i)) number.push_back(static_cast<char16_t>(c));
+  return number + u"\t" + number + u".5\t\u00C4\u03A9 abcdefghijklmnopqrstuvwxyz\r\n";
+}
+
+std::u16string LinesText(int first, int last) {
+  std::u16string text;
+  for (int i = first; i < last; ++i) text += LineText(i);
+  return text;
+}
+
+class OStreamSpill : public ::testing::Test {
+ protected:
+  explicit OStreamSpill(Encoding encoding = kEncodingUtf16) : configuration_(encoding) {
+    configuration_.separators = CharSet{u'\t'};
+    configuration_.lineEnds = CharSet{u'\n', u'\r'};
+    stream_ = CreateCsvOStream(configuration_);
+  }
+  ~OStreamSpill() override {
+    if (stream_ != nullptr) stream_->Release();
+  }
+
+  void WriteLines(int first, int last) {
+    for (int i = first; i < last; ++i) {
+      stream_->Write(int32_t{i});
+      stream_->Write(i + 0.5);
+      stream_->Write(dsc::WString(u"\u00C4\u03A9 abcdefghijklmnopqrstuvwxyz"));
+      stream_->EndLine();
+    }
+  }
+
+  // The one temporary file's bytes; fails when there is not exactly one.
+  std::vector<uint8_t> SpillBytes() const {
+    const auto files = folder_.Files();
+    EXPECT_EQ(files.size(), 1u);
+    if (files.size() != 1) return {};
+    EXPECT_EQ(files[0].filename().string().rfind("HX", 0), 0u) << files[0];
+    return ReadWholeFile(files[0]);
+  }
+
+  TemporaryFolder folder_;
+  CsvConfiguration configuration_;
+  ICsvOStream* stream_ = nullptr;
+};
+
+TEST_F(OStreamSpill, HundredTwentyLinesSpillTwiceAndComeOutInOrder) {
+  WriteLines(0, 50);
+  EXPECT_TRUE(folder_.Files().empty()) << "50 lines stay in memory";
+  WriteLines(50, 51);
+  EXPECT_EQ(SpillBytes(), Utf16LeBytes(LinesText(0, 51)));
+  WriteLines(51, 101);
+  EXPECT_EQ(SpillBytes(), Utf16LeBytes(LinesText(0, 51)));
+  WriteLines(101, 102);
+  EXPECT_EQ(SpillBytes(), Utf16LeBytes(LinesText(0, 102)));
+  WriteLines(102, 120);
+  EXPECT_EQ(SpillBytes(), Utf16LeBytes(LinesText(0, 102)));
+
+  Ref<WriteLogFileIO> file(WriteLogFileIO::Create());
+  const uint64_t written = stream_->WriteTo(file.get());
+  const std::u16string all = LinesText(0, 120);
+  EXPECT_EQ(file->Units(), all);
+  EXPECT_EQ(written, all.size());
+  EXPECT_TRUE(folder_.Files().empty()) << "the temporary file is gone";
+}
+
+TEST_F(OStreamSpill, WriteToReadsTheSpillBackInChunksOfThousandUnits) {
+  WriteLines(0, 110);
+  Ref<WriteLogFileIO> file(WriteLogFileIO::Create());
+  stream_->WriteTo(file.get());
+
+  const uint64_t spilled = LinesText(0, 102).size();
+  const uint64_t inMemory = LinesText(102, 110).size();
+  std::vector<uint64_t> expected;
+  for (uint64_t left = spilled; left > 0; left -= std::min<uint64_t>(left, 1000)) {
+    expected.push_back(2 * std::min<uint64_t>(left, 1000));
+  }
+  expected.push_back(2 * inMemory);
+  EXPECT_GT(spilled, 2000u) << "the test needs several chunks";
+  EXPECT_EQ(file->WriteSizes(), expected);
+  EXPECT_EQ(file->Units(), LinesText(0, 110));
+}
+
+TEST_F(OStreamSpill, ReleaseDeletesTheTemporaryFile) {
+  WriteLines(0, 60);
+  EXPECT_EQ(folder_.Files().size(), 1u);
+  stream_->Release();
+  stream_ = nullptr;
+  EXPECT_TRUE(folder_.Files().empty());
+}
+
+TEST_F(OStreamSpill, AfterWriteToTheNextSpillMakesANewFile) {
+  WriteLines(0, 51);
+  Ref<WriteLogFileIO> first(WriteLogFileIO::Create());
+  stream_->WriteTo(first.get());
+  EXPECT_TRUE(folder_.Files().empty());
+  // The line counter started again at 0: 50 more lines stay in memory.
+  WriteLines(51, 101);
+  EXPECT_TRUE(folder_.Files().empty());
+  WriteLines(101, 102);
+  EXPECT_EQ(SpillBytes(), Utf16LeBytes(LinesText(51, 102)));
+}
+
+class OStreamSpillAnsi : public OStreamSpill {
+ protected:
+  OStreamSpillAnsi() : OStreamSpill(kEncodingAnsi) {}
+};
+
+TEST_F(OStreamSpillAnsi, SpilledTextIsEncodedOneByteAUnit) {
+  WriteLines(0, 120);
+  Ref<WriteLogFileIO> file(WriteLogFileIO::Create());
+  const uint64_t written = stream_->WriteTo(file.get());
+  // A port that wrote the spill through a 4-byte wide stream would put zero
+  // bytes between the characters of every file longer than 50 lines.
+  std::string expected;
+  for (char16_t unit : LinesText(0, 120)) {
+    expected.push_back(unit == u'\u00C4' ? '\xC4' : unit == u'\u03A9' ? '?' : char(unit));
+  }
+  EXPECT_EQ(file->Text(), expected);
+  EXPECT_EQ(written, expected.size());
+  EXPECT_EQ(std::count(file->Bytes().begin(), file->Bytes().end(), 0), 0);
+}
+
+}  // namespace
+}  // namespace hx::util::file

@@ -1,0 +1,78 @@
+#include "util/textfiles/CachedFileIO.h"
+
+#include <algorithm>
+#include <new>
+
+#include "util/binaryfiles/Exception.h"
+
+namespace hx::util::file {
+
+CachedFileIO::CachedFileIO(IFileIO* file) : file_(file) {
+  if (file_ == nullptr) HX_FILE_THROW(kStatusFileFailed, u"No file interface given!");
+  file_->AddRef();
+}
+
+CachedFileIO::~CachedFileIO() {
+  file_->Release();
+}
+
+void CachedFileIO::Reserve(uint64_t bytes) {
+  if (bytes <= capacity_) return;
+  if (bytes > SIZE_MAX) throw std::bad_alloc();  // where size_t is narrower
+  // The old chunk is used up: no need to keep it while the new one is made.
+  buffer_.reset();
+  capacity_ = 0;
+  buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bytes));
+  capacity_ = static_cast<size_t>(bytes);
+}
+
+void CachedFileIO::ThrowEnd() {
+  HX_FILE_THROW(kStatusReadFailed, u"Not enough bytes read from file!");
+}
+
+void CachedFileIO::Fill(uint64_t count) {
+  if (!Refill(count)) ThrowEnd();
+}
+
+bool CachedFileIO::Refill(uint64_t count) {
+  size_ = 0;
+  offset_ = 0;
+  // A request beyond what can be counted can be allocated even less.
+  bool made = count <= UINT64_MAX / chunkSize_;
+  const uint64_t request = made ? count * chunkSize_ : 0;
+  if (made) {
+    try {
+      Reserve(request);
+    } catch (const std::bad_alloc&) {
+      made = false;
+    }
+  }
+  if (!made) HX_FILE_THROW(kStatusOutOfMemory, u"Unable to allocate enough memory!");
+  uint64_t read = 0;
+  file_->ReadSome(request, buffer_.get(), read);
+  if (read == 0) return false;
+  size_ = static_cast<size_t>(std::min(read, request));
+  chunkSize_ = std::min(chunkSize_ * 10, kLargestChunkSize);
+  return true;
+}
+
+bool CachedFileIO::ReadAcross(size_t count, uint8_t* destination) {
+  while (count > 0) {
+    if (offset_ == size_ && !Refill(count)) return false;
+    const size_t part = std::min(count, size_ - offset_);
+    std::memcpy(destination, buffer_.get() + offset_, part);
+    offset_ += part;
+    destination += part;
+    count -= part;
+  }
+  return true;
+}
+
+void CachedFileIO::Reset(const uint64_t& position) {
+  chunkSize_ = kFirstChunkSize;
+  size_ = 0;
+  offset_ = 0;
+  file_->Seek(position);
+}
+
+}  // namespace hx::util::file

@@ -1,0 +1,573 @@
+#include "util/textfiles/CsvBlockImp.h"
+
+#include <new>
+
+#include "hx/dsc/Exception.h"
+#include "util/binaryfiles/Exception.h"
+
+namespace hx::util::file {
+
+namespace {
+
+constexpr char16_t kLineFeed = 0x0A;
+constexpr char16_t kCarriageReturn = 0x0D;
+
+// Token texts to values with the formatter's numeric or time format.
+void Convert(const char16_t* text, uint32_t length, double& value, ICsvFormatter& formatter) {
+  value = formatter.GetNumericFormat()->ToDouble(text, length);
+}
+void Convert(const char16_t* text, uint32_t length, float& value, ICsvFormatter& formatter) {
+  value = static_cast<float>(formatter.GetNumericFormat()->ToDouble(text, length));
+}
+void Convert(const char16_t* text, uint32_t length, int64_t& value, ICsvFormatter& formatter) {
+  value = formatter.GetNumericFormat()->ToInt64(text, length);
+}
+// The narrower integers keep the low bits of the 32-bit conversion.
+template <class Integer>
+void Convert(const char16_t* text, uint32_t length, Integer& value, ICsvFormatter& formatter) {
+  value = static_cast<Integer>(formatter.GetNumericFormat()->ToInt32(text, length));
+}
+void Convert(const char16_t* text, uint32_t length, conv::TimeStamp& value,
+             ICsvFormatter& formatter) {
+  formatter.GetTimeFormat()->ParseText(value, text, length);
+}
+void Convert(const char16_t* text, uint32_t length, dsc::WString& value, ICsvFormatter&) {
+  value.assign(text, length);
+}
+
+}  // namespace
+
+ICsvBlock* CreateCsvBlock(IFileIO* file, Encoding encoding, const uint64_t& start,
+                          char16_t separator) {
+  try {
+    return new CsvBlockImp(file, encoding, start, separator);
+  } catch (const std::bad_alloc&) {
+    HX_FILE_THROW(kStatusOutOfMemory, u"Unable to create ICsvBlock!");
+  }
+}
+
+CsvBlockImp::CsvBlockImp(IFileIO* file, Encoding encoding, const uint64_t& start,
+                         char16_t separator)
+    : configuration_(encoding), stream_(file, encoding, start), start_(start) {
+  configuration_.separators.Assign(separator);
+  configuration_.lineEnds = CharSet{kLineFeed, kCarriageReturn};
+  configuration_.formatter.GetNumericFormat()->SetDecimalSeparator(u'.');
+  UpdateTokenStops();
+}
+
+void CsvBlockImp::UpdateTokenStops() {
+  tokenEnds_.Assign(configuration_.separators, configuration_.lineEnds);
+}
+
+CsvBlockImp::~CsvBlockImp() = default;
+
+uint32_t CsvBlockImp::Release() {
+  if (--refCount_ != 0) return refCount_;
+  delete this;
+  return 0;
+}
+
+// --- configuration ---------------------------------------------------------
+
+void CsvBlockImp::SetSeparators(const CharSet& separators) {
+  configuration_.separators = separators;
+  UpdateTokenStops();
+}
+
+void CsvBlockImp::SetTimeFormat(const dsc::WString& pattern) {
+  configuration_.formatter.CreateTimeFormat(pattern, formatVersion_);
+}
+
+void CsvBlockImp::SetLineEnds(const CharSet& lineEnds) {
+  configuration_.lineEnds = lineEnds;
+  UpdateTokenStops();
+}
+
+void CsvBlockImp::SetWhitespace(const CharSet& whitespace) {
+  configuration_.whitespace = whitespace;
+}
+
+void CsvBlockImp::SetQuote(char16_t quote) {
+  configuration_.quotes.Assign(quote);
+}
+
+void CsvBlockImp::SetCommentSigns(const CharSet& signs) {
+  configuration_.commentSigns = signs;
+}
+
+void CsvBlockImp::SetCommentSign(char16_t sign) {
+  configuration_.commentSigns.Assign(sign);
+}
+
+void CsvBlockImp::SetThousandsSeparator(char16_t unit) {
+  configuration_.formatter.GetNumericFormat()->SetThousandsSeparator(unit);
+}
+
+void CsvBlockImp::SetExponentChar(char16_t unit) {
+  configuration_.formatter.GetNumericFormat()->SetExponentChar(unit);
+}
+
+void CsvBlockImp::SetDecimalSeparator(char16_t unit) {
+  configuration_.formatter.GetNumericFormat()->SetDecimalSeparator(unit);
+}
+
+char16_t CsvBlockImp::GetDecimalSeparator() {
+  return configuration_.formatter.GetNumericFormat()->GetDecimalSeparator();
+}
+
+void CsvBlockImp::SetEncoding(Encoding encoding) {
+  stream_.SetEncoding(encoding);
+}
+
+void CsvBlockImp::SetLocale(const dsc::WString& name) {
+  stream_.SetLocale(name);
+}
+
+Encoding CsvBlockImp::GetEncoding() {
+  return stream_.GetEncoding();
+}
+
+void CsvBlockImp::SetNoValueString(const dsc::WString& text) {
+  configuration_.formatter.SetNoValueString(text);
+}
+
+void CsvBlockImp::GetNoValueString(std::vector<char16_t>& out) {
+  out = configuration_.formatter.GetNoValueString();
+}
+
+ICsvOStream* CsvBlockImp::CreateOStream() {
+  try {
+    return CreateCsvOStream(configuration_);
+  } catch (const std::bad_alloc&) {
+    HX_FILE_THROW(kStatusOutOfMemory, u"No memory lft to create ICsvOStream!");
+  }
+}
+
+conv::INumericFormat* CsvBlockImp::GetNumericFormat() {
+  return configuration_.formatter.GetNumericFormat();
+}
+
+conv::ITimeFormat* CsvBlockImp::GetTimeFormat() {
+  return configuration_.formatter.GetTimeFormat();
+}
+
+void CsvBlockImp::SetTimeFormatObject(conv::ITimeFormat* format) {
+  configuration_.formatter.SetTimeFormatObject(format);
+}
+
+// --- positions and lines ---------------------------------------------------
+
+void CsvBlockImp::Seek(const uint64_t& position) {
+  stream_.Seek(position);
+  lineEnded_ = false;
+  started_ = false;
+}
+
+uint64_t CsvBlockImp::GetPosition() {
+  return stream_.GetPosition();
+}
+
+bool CsvBlockImp::SkipCommentLines() {
+  const CharSet& signs = configuration_.commentSigns;
+  const CharSet& lineEnds = configuration_.lineEnds;
+  for (;;) {
+    char16_t unit = 0;
+    // An ordinary line start seen in place needs no mark and rewind.
+    if (stream_.PeekPlain(unit) && !signs.Contains(unit)) return true;
+    stream_.Mark();
+    if (!stream_.GetChar(unit)) {
+      stream_.Commit();
+      return stream_.HasMore();
+    }
+    if (!signs.Contains(unit)) {
+      stream_.Rewind();
+      return stream_.HasMore();
+    }
+    stream_.Commit();
+    stream_.SkipPast(lineEnds);
+    stream_.SkipChars(lineEnds);
+  }
+}
+
+bool CsvBlockImp::SkipLine() {
+  return NextLine();
+}
+
+bool CsvBlockImp::NextLine() {
+  if (!started_) {
+    SkipCommentLines();
+    started_ = true;
+  }
+  if (!lineEnded_) stream_.SkipPast(configuration_.lineEnds);
+  stream_.SkipChars(configuration_.lineEnds);
+  const bool more = SkipCommentLines();
+  lineEnded_ = !more;
+  return more;
+}
+
+bool CsvBlockImp::SkipLines(const uint64_t& count) {
+  return SkipLinesCount(count) == count;
+}
+
+uint64_t CsvBlockImp::SkipLinesCount(const uint64_t& count) {
+  uint64_t done = 0;
+  while (done < count && NextLine()) ++done;
+  return done;
+}
+
+// --- tokens ----------------------------------------------------------------
+
+int32_t CsvBlockImp::ReadToken(uint64_t& start, uint16_t& length, ICsvFormatter* formatter) {
+  token_.Clear();
+  try {
+    if (!started_) {
+      if (!SkipCommentLines()) lineEnded_ = true;
+      started_ = true;
+    }
+    if (lineEnded_) {
+      start = kNoTokenStart;
+      length = 0;
+      return kLineEnded;
+    }
+    const CharSet& separators = configuration_.separators;
+    const CharSet& lineEnds = configuration_.lineEnds;
+    const CharSet& whitespace = configuration_.whitespace;
+
+    const int32_t plain = ReadPlainToken(start, length, formatter);
+    if (plain != kNotPlain) return plain;
+
+    stream_.SkipChars(whitespace);
+    start = stream_.GetPosition();
+    length = 0;
+    char16_t unit = 0;
+    if (!stream_.GetChar(unit) || lineEnds.Contains(unit)) {
+      // The end of the file, an empty last field or an empty line.
+      lineEnded_ = true;
+      return kNoToken;
+    }
+    if (separators.Contains(unit)) return kNoToken;  // an empty field
+
+    if (configuration_.quotes.Contains(unit)) {
+      start = stream_.GetPosition();
+      bool closed = false;
+      while (stream_.GetChar(unit)) {
+        // A doubled quote is no escape: the first inner quote closes.
+        if (configuration_.quotes.Contains(unit)) {
+          closed = true;
+          break;
+        }
+        token_.Append(unit);
+      }
+      if (!closed) {
+        token_.Clear();
+        lineEnded_ = true;
+        return kNoToken;
+      }
+      length = static_cast<uint16_t>(token_.size());
+      token_.Terminate();
+      // The rest of the field is discarded.
+      for (;;) {
+        if (!stream_.GetChar(unit)) {
+          lineEnded_ = true;
+          break;
+        }
+        if (separators.Contains(unit)) break;
+        if (lineEnds.Contains(unit)) {
+          lineEnded_ = true;
+          break;
+        }
+      }
+      return kTokenRead;
+    }
+
+    token_.Append(unit);
+    for (;;) {
+      size_t count = 0;
+      if (const uint8_t* bytes = stream_.PlainBytes(count)) {
+        const size_t run = tokenEnds_.Find(bytes, count);
+        token_.AppendBytes(bytes, run);
+        stream_.TakePlain(run);
+      }
+      if (!stream_.GetChar(unit)) {
+        lineEnded_ = true;
+        break;
+      }
+      if (separators.Contains(unit)) break;
+      if (lineEnds.Contains(unit)) {
+        lineEnded_ = true;
+        break;
+      }
+      token_.Append(unit);
+    }
+    size_t size = token_.size();
+    while (size > 0 && whitespace.Contains(token_[size - 1])) --size;
+    token_.Shrink(size);
+    token_.Terminate();
+    if (IsNoValue(formatter, token_.data())) {
+      start = kNoTokenStart;
+      return kNoToken;
+    }
+    length = static_cast<uint16_t>(size);
+    return kTokenRead;
+  } catch (const std::bad_alloc&) {
+    token_.Clear();
+    length = 0;
+    return kNoToken;
+  }
+}
+
+int32_t CsvBlockImp::ReadPlainToken(uint64_t& start, uint16_t& length, ICsvFormatter* formatter) {
+  size_t count = 0;
+  const uint8_t* bytes = stream_.PlainBytes(count);
+  if (bytes == nullptr) return kNotPlain;
+  const CharSet& whitespace = configuration_.whitespace;
+  size_t first = 0;
+  while (first < count && bytes[first] < 0x80 && whitespace.Contains(bytes[first])) ++first;
+  if (first == count || tokenEnds_.IsStop(bytes[first]) ||
+      configuration_.quotes.Contains(bytes[first])) {
+    return kNotPlain;
+  }
+  const size_t last = first + 1 + tokenEnds_.Find(bytes + first + 1, count - first - 1);
+  // The character that ends the token must be here too, and plain.
+  if (last == count || bytes[last] >= 0x80) return kNotPlain;
+
+  start = stream_.GetPosition() + first;
+  size_t size = last - first;
+  while (whitespace.Contains(bytes[first + size - 1])) --size;  // the first one is no whitespace
+  token_.Clear();
+  token_.AppendBytes(bytes + first, size);
+  token_.Terminate();
+  if (!configuration_.separators.Contains(bytes[last])) lineEnded_ = true;
+  stream_.TakePlain(last + 1);
+  if (IsNoValue(formatter, token_.data())) {
+    start = kNoTokenStart;
+    length = 0;
+    return kNoToken;
+  }
+  length = static_cast<uint16_t>(size);
+  return kTokenRead;
+}
+
+bool CsvBlockImp::SkipToken() {
+  uint64_t start = 0;
+  uint16_t length = 0;
+  return ReadToken(start, length, nullptr) != kLineEnded;
+}
+
+bool CsvBlockImp::SkipToken(uint64_t& start, uint16_t& length, ICsvFormatter* formatter) {
+  return ReadToken(start, length, formatter) != kLineEnded;
+}
+
+bool CsvBlockImp::SkipTokens(const uint64_t& count) {
+  return SkipTokensCount(count) == count;
+}
+
+uint64_t CsvBlockImp::SkipTokensCount(const uint64_t& count) {
+  uint64_t done = 0;
+  while (done < count && SkipToken()) ++done;
+  return done;
+}
+
+template <class Value>
+int32_t CsvBlockImp::NextConverted(Value& value, ICsvFormatter* formatter) {
+  uint64_t start = 0;
+  uint16_t length = 0;
+  const int32_t status = ReadToken(start, length, formatter);
+  if (status != kTokenRead) return status;
+  // The whole token, also when its length does not fit the reported one.
+  Convert(token_.data(), static_cast<uint32_t>(token_.size()), value, FormatterOr(formatter));
+  return kTokenRead;
+}
+
+int32_t CsvBlockImp::GetNextToken(int8_t& value, ICsvFormatter* formatter) {
+  return NextConverted(value, formatter);
+}
+int32_t CsvBlockImp::GetNextToken(uint8_t& value, ICsvFormatter* formatter) {
+  return NextConverted(value, formatter);
+}
+int32_t CsvBlockImp::GetNextToken(dsc::WString& value, ICsvFormatter* formatter) {
+  const int32_t status = NextConverted(value, formatter);
+  if (status != kNoToken) return status;
+  value.clear();  // an empty field is an empty text
+  return kTokenRead;
+}
+int32_t CsvBlockImp::GetNextToken(conv::TimeStamp& value, ICsvFormatter* formatter) {
+  return NextConverted(value, formatter);
+}
+int32_t CsvBlockImp::GetNextToken(int64_t& value, ICsvFormatter* formatter) {
+  return NextConverted(value, formatter);
+}
+int32_t CsvBlockImp::GetNextToken(int32_t& value, ICsvFormatter* formatter) {
+  return NextConverted(value, formatter);
+}
+int32_t CsvBlockImp::GetNextToken(int16_t& value, ICsvFormatter* formatter) {
+  return NextConverted(value, formatter);
+}
+int32_t CsvBlockImp::GetNextToken(double& value, ICsvFormatter* formatter) {
+  return NextConverted(value, formatter);
+}
+int32_t CsvBlockImp::GetNextToken(float& value, ICsvFormatter* formatter) {
+  return NextConverted(value, formatter);
+}
+
+int32_t CsvBlockImp::GetNextToken(dsc::WString& out, uint64_t& start, uint16_t& length,
+                                  ICsvFormatter* formatter) {
+  const int32_t status = ReadToken(start, length, formatter);
+  if (status == kLineEnded) return status;
+  if (status == kNoToken) {
+    out.clear();
+    return kTokenRead;
+  }
+  out.assign(token_.data(), static_cast<uint32_t>(token_.size()));
+  return kTokenRead;
+}
+
+int32_t CsvBlockImp::GetNextTokenRaw(std::vector<char16_t>& out, ICsvFormatter* formatter) {
+  uint64_t start = 0;
+  uint16_t length = 0;
+  const int32_t status = ReadToken(start, length, formatter);
+  if (status == kTokenRead) {
+    out.assign(token_.data(), token_.data() + token_.size() + 1);
+  } else {
+    out.assign(1, 0);
+  }
+  return status;
+}
+
+int32_t CsvBlockImp::SkipValue(ValueType dataType, ICsvFormatter* formatter) {
+  uint64_t start = 0;
+  uint16_t length = 0;
+  const int32_t status = ReadToken(start, length, formatter);
+  if (status == kNoToken && dataType == kValueText) return kTokenRead;
+  return status;
+}
+
+// --- positioned reads ------------------------------------------------------
+
+int32_t CsvBlockImp::ReadAt(const uint64_t& start, uint16_t length) {
+  positioned_.clear();
+  if (start == kNoTokenStart || length == 0) return kNoToken;
+  const uint64_t back = stream_.GetPosition();
+  stream_.Seek(start);
+  try {
+    char16_t unit = 0;
+    while (positioned_.size() < length && stream_.GetChar(unit)) positioned_.push_back(unit);
+  } catch (...) {
+    stream_.Seek(back);
+    throw;
+  }
+  stream_.Seek(back);
+  return positioned_.size() == length ? kTokenRead : kNoToken;
+}
+
+template <class Value>
+int32_t CsvBlockImp::ConvertedAt(const uint64_t& start, uint16_t length, Value& value,
+                                 ICsvFormatter* formatter) {
+  const int32_t status = ReadAt(start, length);
+  if (status != kTokenRead) return status;
+  Convert(positioned_.data(), length, value, FormatterOr(formatter));
+  return kTokenRead;
+}
+
+int32_t CsvBlockImp::GetTokenAt(const uint64_t& start, uint16_t length, int8_t& value,
+                                ICsvFormatter* formatter) {
+  return ConvertedAt(start, length, value, formatter);
+}
+int32_t CsvBlockImp::GetTokenAt(const uint64_t& start, uint16_t length, uint8_t& value,
+                                ICsvFormatter* formatter) {
+  return ConvertedAt(start, length, value, formatter);
+}
+int32_t CsvBlockImp::GetTokenAt(const uint64_t& start, uint16_t length, dsc::WString& value,
+                                ICsvFormatter* formatter) {
+  const int32_t status = ConvertedAt(start, length, value, formatter);
+  if (status != kNoToken) return status;
+  value.clear();
+  return kTokenRead;
+}
+int32_t CsvBlockImp::GetTokenAt(const uint64_t& start, uint16_t length, conv::TimeStamp& value,
+                                ICsvFormatter* formatter) {
+  return ConvertedAt(start, length, value, formatter);
+}
+int32_t CsvBlockImp::GetTokenAt(const uint64_t& start, uint16_t length, int64_t& value,
+                                ICsvFormatter* formatter) {
+  return ConvertedAt(start, length, value, formatter);
+}
+int32_t CsvBlockImp::GetTokenAt(const uint64_t& start, uint16_t length, int32_t& value,
+                                ICsvFormatter* formatter) {
+  return ConvertedAt(start, length, value, formatter);
+}
+int32_t CsvBlockImp::GetTokenAt(const uint64_t& start, uint16_t length, int16_t& value,
+                                ICsvFormatter* formatter) {
+  return ConvertedAt(start, length, value, formatter);
+}
+int32_t CsvBlockImp::GetTokenAt(const uint64_t& start, uint16_t length, double& value,
+                                ICsvFormatter* formatter) {
+  return ConvertedAt(start, length, value, formatter);
+}
+int32_t CsvBlockImp::GetTokenAt(const uint64_t& start, uint16_t length, float& value,
+                                ICsvFormatter* formatter) {
+  return ConvertedAt(start, length, value, formatter);
+}
+
+// --- lines and raw characters ----------------------------------------------
+
+int32_t CsvBlockImp::ReadLine(dsc::WString& out, uint32_t maxChars) {
+  const CharSet& lineEnds = configuration_.lineEnds;
+  try {
+    out.clear();
+    if (!started_) {
+      stream_.SkipChars(lineEnds);
+      if (!SkipCommentLines()) lineEnded_ = true;
+      started_ = true;
+    }
+    if (lineEnded_) {
+      // The line end that ended the previous line is already consumed.
+      stream_.SkipChars(lineEnds);
+      lineEnded_ = !SkipCommentLines();
+    }
+    char16_t unit = 0;
+    for (;;) {
+      if (!stream_.GetChar(unit) || lineEnds.Contains(unit)) {
+        lineEnded_ = true;
+        break;
+      }
+      out.push_back(unit);
+      if (out.size() == maxChars) {
+        // A line end right after the limit belongs to this line.
+        stream_.Mark();
+        if (!stream_.GetChar(unit)) {
+          stream_.Commit();
+        } else if (lineEnds.Contains(unit)) {
+          stream_.Commit();
+          lineEnded_ = true;
+        } else {
+          stream_.Rewind();
+        }
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return kNoToken;
+  } catch (const dsc::exception::Exception&) {
+    return kNoToken;  // the text would exceed the string's bounds
+  }
+  return out.empty() ? kNoToken : kTokenRead;
+}
+
+int32_t CsvBlockImp::ReadChars(dsc::WString& out, uint32_t count) {
+  try {
+    bool zeroSeen = false;
+    char16_t unit = 0;
+    for (uint32_t i = 0; i < count && stream_.GetChar(unit); ++i) {
+      if (unit == 0) zeroSeen = true;
+      if (!zeroSeen) out.push_back(unit);
+    }
+  } catch (const std::bad_alloc&) {
+    return kNoToken;
+  } catch (const dsc::exception::Exception&) {
+    return kNoToken;
+  }
+  return out.empty() ? kNoToken : kTokenRead;
+}
+
+}  // namespace hx::util::file
