@@ -1,0 +1,118 @@
+// One segment of the measurement file: parses its header rows into one file
+// data block per column (leading X column, channel columns, comment column),
+// reads column values through a column reader over the header's block, and
+// writes its header and data lines. Every read of values goes through
+// ReadBlockValues, the one place that knows where a column's values lie.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "format/IChannelDataBlock.h"
+#include "format/psmChannelHeader.h"
+#include "format/psmRef.h"
+#include "hx/dsc/StringBase.h"
+#include "util/binaryfiles/IFileIO.h"
+#include "util/conv/TimeStamp.h"
+#include "util/textfiles/ICsvBlock.h"
+#include "util/textfiles/ICsvChannels.h"
+#include "util/textfiles/ICsvOStream.h"
+
+namespace hx {
+
+class psmChannel;
+class psmGlobalHeader;
+class psmLogicalChannelGroup;
+
+class psmChannelGroup {
+ public:
+  // States.
+  static constexpr uint32_t kNew = 0;      // made for writing, not yet in the file
+  static constexpr uint32_t kInFile = 1;   // parsed, or written
+  static constexpr uint32_t kReading = 4;  // header not parsed yet
+
+  // A segment of the file with channelCount channels, to be parsed.
+  psmChannelGroup(uint32_t channelCount, psmGlobalHeader* header);
+  // A segment for writing.
+  explicit psmChannelGroup(psmGlobalHeader* header);
+  psmChannelGroup(const psmChannelGroup&) = delete;
+  psmChannelGroup& operator=(const psmChannelGroup&) = delete;
+  virtual ~psmChannelGroup();
+
+  // Reads the segment header from the block's current line on and sets up
+  // the blocks and the column reader; the block is left where the search for
+  // the next segment goes on. False when the header cannot be used.
+  bool Parse(util::file::ICsvBlock* block);
+
+  void GetName(dsc::WString& out) const { out = name_; }
+  // Only in state kNew.
+  void SetName(const dsc::WString& name);
+  void SetLogicalGroup(psmLogicalChannelGroup* group) { logicalGroup_ = group; }
+  psmLogicalChannelGroup* GetLogicalGroup() const { return logicalGroup_; }
+  uint32_t GetState() const { return state_; }
+  const util::conv::TimeStamp& GetCreationTime() const { return creationTime_; }
+  // The position of the segment's first data line.
+  uint64_t GetDataStart() const { return dataStart_; }
+
+  uint32_t GetBlockCount() const { return static_cast<uint32_t>(blocks_.size()); }
+  // Null when out of range.
+  IChannelDataBlock* GetBlock(uint32_t index) const;
+  // Error 65 when the block is not the segment's.
+  uint32_t IndexOfBlock(const IChannelDataBlock* block) const;
+
+  // The number of values of a column in the file: with multi headings the
+  // smaller of its samples and the data lines, without (lines div M) times
+  // its samples (M the segment's largest number of samples).
+  uint32_t GetBlockValueCount(const IChannelDataBlock* block);
+  // Up to count values of the column from start; values the file leaves
+  // empty or that hold no number read as NaN. Error 14 when start lies
+  // beyond the column's values.
+  void ReadBlockValues(uint32_t start, uint32_t count, uint32_t& read, double* buffer,
+                       const IChannelDataBlock* block);
+
+  // Writes the segment's header (first time) and the data lines not yet in
+  // the file at the end of the file. Error 64 when lines would have to be
+  // added to a segment that other segments follow in the file; error 65 for
+  // a channel that is not the file model's.
+  void Write(util::file::ICsvBlock* block, util::file::IFileIO* file);
+
+ private:
+  class RowReader;
+  struct Rows;
+  struct WriteColumn;
+
+  bool ParseHeader(util::file::ICsvBlock& block);
+  bool ReadRows(RowReader& reader, Rows& rows);
+  void MakeRecords(const Rows& rows, const std::vector<dsc::WString>& headings,
+                   std::vector<psmChannelHeader>& records) const;
+  // Reads the segment's name from the first data line; false when there is
+  // no data line.
+  bool ReadFirstDataLine(util::file::ICsvBlock& block, size_t columns);
+  uint64_t CountDataLines(util::file::ICsvBlock& block);
+
+  bool FollowedBySegmentInFile() const;
+  std::vector<std::unique_ptr<IChannelDataBlock>> MakeWriteBlocks(
+      const std::vector<psmChannel*>& channels);
+  void WriteHeaderLines(util::file::ICsvOStream& out,
+                        const std::vector<std::unique_ptr<IChannelDataBlock>>& blocks) const;
+  void WriteDataLines(util::file::ICsvOStream& out,
+                      const std::vector<std::unique_ptr<IChannelDataBlock>>& blocks,
+                      const std::vector<WriteColumn>& columns, uint64_t blockLength,
+                      uint64_t firstLine, uint64_t lineCount) const;
+
+  uint32_t channelCount_;
+  psmGlobalHeader* header_;
+  uint64_t dataStart_ = 0;
+  std::vector<std::unique_ptr<IChannelDataBlock>> blocks_;
+  dsc::WString name_;
+  psmRef<util::file::ICsvChannels> reader_;
+  uint32_t state_;
+  psmLogicalChannelGroup* logicalGroup_ = nullptr;
+  util::conv::TimeStamp creationTime_;
+  // The largest number of samples of the segment's columns: the length of a
+  // block of lines.
+  uint32_t maxSamples_ = 0;
+};
+
+}  // namespace hx

@@ -1,0 +1,39 @@
+// The in-memory store of a channel being written: settable properties and a
+// contiguous run of values. A new block has empty texts (X dimension "Time"),
+// no samples, an all-zero date, X0 0, Delta_X 1 and no values.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "format/IChannelDataBlock.h"
+
+namespace hx {
+
+class psmChannelMemoryBlock final : public IChannelDataBlock {
+ public:
+  explicit psmChannelMemoryBlock(bool multiHeadings);
+
+  void SetName(const dsc::WString& name) override { name_ = name; }
+  uint32_t GetValueCount() override;
+  void SetSamples(uint32_t samples) override { samples_ = samples; }
+  // Error 14 when start is not below the number of values.
+  void ReadValues(uint32_t start, uint32_t count, uint32_t& read, double* buffer) override;
+  // Error 14 when start lies beyond the values (no gaps). Afterwards samples
+  // is start + count, except that without multi headings the first write
+  // fixes it.
+  void WriteValues(uint32_t start, uint32_t count, const double* data) override;
+  void SetUnit(const dsc::WString& unit) override { unit_ = unit; }
+  void SetDate(const util::conv::TimeStamp& date) override { date_ = date; }
+  void SetX0(double x0) override { x0_ = x0; }
+  void SetDeltaX(double deltaX) override { deltaX_ = deltaX; }
+  void SetXDimension(const dsc::WString& xDimension) override { xDimension_ = xDimension; }
+  void SetXUnit(const dsc::WString& xUnit) override { xUnit_ = xUnit; }
+  void ClearValues() override { values_.clear(); }
+
+ private:
+  std::vector<double> values_;
+  bool multiHeadings_;
+};
+
+}  // namespace hx

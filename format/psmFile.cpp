@@ -1,0 +1,75 @@
+#include "format/psmFile.h"
+
+#include "DataCache/Errors.h"
+#include "format/psmFileLayerGuard.h"
+#include "format/psmGlobalHeader.h"
+#include "hx/dsc/CompareNoCase.h"
+#include "util/textfiles/Encoding.h"
+#include "util/textfiles/ICsvBlock.h"
+
+namespace hx {
+
+psmFile::psmFile() = default;
+
+psmFile::~psmFile() {
+  // The header reads through the file object.
+  header_.reset();
+}
+
+void psmFile::Open(const dsc::WString& path, const bool& readOnly) {
+  const bool hadHeader = header_ != nullptr;
+  header_.reset();
+  psmGuardFileLayer([&] {
+    file_.reset(util::file::CreateFileIO(path, readOnly));
+    file_->Open(1);
+  });
+  if (!hadHeader) {
+    CheckFormat();
+    if (formatCheck_ != kFormatAccepted) throw DataCache::eErrFile;
+  }
+  std::unique_ptr<psmGlobalHeader> header = psmGuardFileLayer([&] {
+    return std::make_unique<psmGlobalHeader>(file_.get(), hideXChannels_, hideCommentChannels_);
+  });
+  header->ReadHeader();
+  header_ = std::move(header);
+}
+
+void psmFile::Create(const dsc::WString& path, const util::file::CharSet& delimiters,
+                     bool multiHeadings, uint32_t xColumnMode) {
+  header_.reset();
+  psmGuardFileLayer([&] {
+    file_.reset(util::file::CreateFileIO(path, false));
+    file_->Open(0);
+    header_ = std::make_unique<psmGlobalHeader>(file_.get(), hideXChannels_, hideCommentChannels_,
+                                                delimiters, multiHeadings, xColumnMode);
+  });
+}
+
+void psmFile::GetFilePath(dsc::WString& out) const {
+  if (file_) {
+    out = file_->GetName();
+  } else {
+    out.clear();
+  }
+}
+
+void psmFile::CheckFormat() {
+  formatCheck_ = psmGuardFileLayer([&] {
+    psmRef<util::file::ICsvBlock> block(
+        util::file::CreateCsvBlock(file_.get(), util::file::kEncodingAnsi, 0, u'\t'));
+    block->SetSeparators(util::file::CharSet{u'\t', u','});
+    block->SetWhitespace(util::file::CharSet{u' '});
+    dsc::WString token;
+    if (block->GetNextToken(token) != util::file::kTokenRead || token.empty()) {
+      return kFormatUnknown;
+    }
+    if (dsc::CompareNoCase(token, u"Plimsor Measurement") == 0 ||
+        dsc::CompareNoCase(token, u"Plimsor Datafile") == 0) {
+      return kFormatAccepted;
+    }
+    if (dsc::CompareNoCase(token, u"waveform") == 0) return kFormatUnsupported;
+    return kFormatUnknown;
+  });
+}
+
+}  // namespace hx
