@@ -72,12 +72,26 @@ void CsvOStreamImp::Write(int16_t value) {
   Write(static_cast<int32_t>(value));
 }
 
+// Numbers are written with fifteen significant digits, as the format has
+// always been written. A value that fifteen digits would not give back
+// exactly gets the sixteen or seventeen it needs, so that no written value
+// changes when the file is read again.
+static int SignificantDigitsFor(double value) {
+  char shortest[32];
+  const auto result =
+      std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+  int digits = 0;
+  for (const char* p = shortest; p != result.ptr && *p != 'e'; ++p)
+    digits += *p >= '0' && *p <= '9';
+  return std::max(digits, CsvOStreamImp::kSignificantDigits);
+}
+
 void CsvOStreamImp::Write(double value) {
   NextField();
   if (!std::isfinite(value)) return;  // an empty field
   char digits[32];
   const auto result = std::to_chars(digits, digits + sizeof digits, value,
-                                    std::chars_format::general, kSignificantDigits);
+                                    std::chars_format::general, SignificantDigitsFor(value));
   AppendNumber(digits, result.ptr);
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                     s.EndLine();
                   },
                   "1\t\t2\t\t\r\n"},
-        FieldCase{"FifteenSignificantDigits", kTabOnly, kLfCr, 0, u'.',
+        // Fifteen significant digits where they give the value back, the
+        // sixteen or seventeen it needs otherwise.
+        FieldCase{"FifteenSignificantDigitsOrWhatTheValueNeeds", kTabOnly, kLfCr, 0, u'.',
                   [](ICsvOStream& s) {
                     s.Write(0.1);
                     s.Write(1.0 / 3.0);
@@ -181,10 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
                     s.Write(1e-5);
                     s.Write(-0.0);
                     s.Write(100.0);
+                    s.Write(123456.789012345);
+                    s.Write(0.1 + 0.2);
                   },
-                  "0.1\t0.333333333333333\t1.23456789012346e+17\t1e-05\t-0\t100"},
+                  "0.1\t0.3333333333333333\t1.2345678901234568e+17\t1e-05\t-0\t100"
+                  "\t123456.789012345\t0.30000000000000004"},
         FieldCase{"FloatIsWidenedFirst", kTabOnly, kLfCr, 0, u'.',
-                  [](ICsvOStream& s) { s.Write(0.1f); }, "0.100000001490116"},
+                  [](ICsvOStream& s) { s.Write(0.1f); }, "0.10000000149011612"},
         FieldCase{"Integers", kTabOnly, kLfCr, 0, u',',
                   [](ICsvOStream& s) {
                     s.Write(std::numeric_limits<int64_t>::min());
@@ -408,6 +416,29 @@ TEST(OStreamFromBlock, RefusesAConfigurationWithoutLineEnds) {
   file->Release();
   block->SetLineEnds(CharSet{});
   ExpectFileError([&] { block->CreateOStream(); }, kStatusInternal, u"Csv configuration not O.K.!");
+}
+
+// Every written double reads back to the same bits (written with '.' and
+// read with strtod in the C locale).
+TEST(OStreamNumbers, EveryWrittenDoubleReadsBackExactly) {
+  std::mt19937_64 random(20261222);
+  std::uniform_int_distribution<uint64_t> bits;
+  std::uniform_real_distribution<double> plain(-1e6, 1e6);
+  for (int i = 0; i < 20000; ++i) {
+    double value = 0;
+    if (i % 2 == 0) {
+      const uint64_t b = bits(random);
+      std::memcpy(&value, &b, sizeof value);
+      if (!std::isfinite(value)) continue;
+    } else {
+      value = plain(random);
+    }
+    Writer writer;
+    writer.Stream().Write(value);
+    const std::string text = writer.Output();
+    const double back = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(0, std::memcmp(&back, &value, sizeof value)) << text;
+  }
 }
 
 }  // namespace
