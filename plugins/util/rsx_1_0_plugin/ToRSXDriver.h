@@ -1,16 +1,21 @@
 // The driver the host receives for one measurement file: five host
-// interfaces on one object with one reference count.
-//
-// The model behind it is not built yet: every operation that needs the model
-// raises 65.
+// interfaces on one object with one reference count. It owns the model
+// object, forwards entity requests to entity elements and instance requests
+// to instance elements, and converts between the host's handles and the
+// system's elements. Every operation keeps to the boundary rule (only the
+// host's two failure kinds leave it).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "DataCache/IInterface.h"
 #include "hx/dsc/StringBase.h"
 
 namespace rsx_1_0 {
+
+class GlobalObj;
+class InstElem;
 
 class ToRSXDriver final : public DataCache::plugin::IInterface,
                           public DataCache::plugin::IInfo,
@@ -18,7 +23,7 @@ class ToRSXDriver final : public DataCache::plugin::IInterface,
                           public DataCache::plugin::IBulkPreLoadEvent,
                           public DataCache::plugin::IBulkPreLoadEventFactory {
  public:
-  ToRSXDriver() = default;
+  ToRSXDriver();
   ToRSXDriver(const ToRSXDriver&) = delete;
   ToRSXDriver& operator=(const ToRSXDriver&) = delete;
 
@@ -91,10 +96,16 @@ class ToRSXDriver final : public DataCache::plugin::IInterface,
   DataCache::plugin::IBulkPreLoadEvent* GetPreLoadEvent() override;
 
  private:
-  ~ToRSXDriver() = default;
-  [[noreturn]] static void NeedsModel();
+  ~ToRSXDriver();
+  // The model object, created on first need (81 when it cannot be made).
+  GlobalObj& CreatesModel();
+  // The model object; 65 before it exists.
+  GlobalObj& NeedsModel() const;
+  void ApplyHostSetting(DataCache::IModelContainerDa* container);
+  bool AnswersBulk() const;
 
   hx::dsc::WString parameters_;
+  std::unique_ptr<GlobalObj> model_;
   uint32_t references_ = 1;
 };
 

@@ -1,0 +1,52 @@
+// Values the host wrote to one instance, held in memory per attribute handle
+// (compared as a pointer) until the instance is committed. Of DT_ID values
+// the cache holds one reference on every handle it keeps, and hands readers
+// references of their own.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "DataCache/IHostObjectsDa.h"
+#include "plugin/AttributeValue.h"
+#include "plugin/Records.h"
+
+namespace rsx_1_0 {
+
+class AttributeCache {
+ public:
+  AttributeCache() = default;
+  AttributeCache(const AttributeCache&) = delete;
+  AttributeCache& operator=(const AttributeCache&) = delete;
+  ~AttributeCache() { Clear(); }
+
+  bool Holds(DataCache::IAttributeDa* attribute) const;
+  // 0 when nothing is held for the attribute.
+  uint32_t GetCount(DataCache::IAttributeDa* attribute) const;
+  // The held values from the request's start index, at most its count of
+  // them (each handle a new reference); the request stays untouched when
+  // nothing is held. 14 for a start beyond the held values.
+  void GetValues(DataCache::ValueRequest& request) const;
+  // Writes the request's values from its start index on, extending the held
+  // values as needed. A first write must start at the first value; a start
+  // beyond the held values raises 14, a different type 23. When it fails
+  // nothing held changes.
+  void Store(const DataCache::ValueRequest& request);
+  // Shortens the held values; a cache never grows by resizing.
+  void Resize(DataCache::IAttributeDa* attribute, uint32_t count);
+  // Drops everything, releasing the handles held.
+  void Clear() noexcept;
+
+  // The attributes held, in the cache's order.
+  std::vector<DataCache::IAttributeDa*> Attributes() const;
+  // Lets `request` read all values held for the attribute without copying
+  // them and without references; valid until the cache next changes. Always
+  // succeeds for an attribute held here.
+  bool HandOver(DataCache::IAttributeDa* attribute, DataCache::ValueRequest& request) const;
+
+ private:
+  std::map<DataCache::IAttributeDa*, DataCache::AttributeValue> values_;
+};
+
+}  // namespace rsx_1_0
