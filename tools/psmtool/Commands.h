@@ -1,0 +1,65 @@
+// The subcommands of psmtool: their options as parsed from the command line
+// and the functions that carry them out. Each returns the exit status;
+// usage errors throw SelectionError, failures ToolError.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/psmtool/ToolContext.h"
+
+namespace psmtool {
+
+struct InfoOptions {
+  std::vector<std::string> files;
+  bool stats = false;
+};
+int RunInfo(ToolContext& context, const InfoOptions& options);
+
+struct DumpOptions {
+  std::string file;
+  std::string group;  // empty: the first
+  std::vector<std::string> channels;
+  std::string range;  // empty: all values
+  std::string format = "tsv";
+};
+int RunDump(ToolContext& context, const DumpOptions& options);
+
+struct ExportOptions {
+  std::string file;
+  std::string out;
+};
+int RunExport(ToolContext& context, const ExportOptions& options);
+
+struct ImportOptions {
+  std::string input;
+  std::string out;
+  std::string group;  // empty: the input's file name without extension
+  std::vector<std::string> units;
+  std::string x0 = "0";
+  std::string dx = "1";
+  bool comma = false;
+};
+int RunImport(ToolContext& context, const ImportOptions& options);
+
+struct PlotOptions {
+  std::string file;
+  std::string out;
+  std::string group;  // empty: every group, one panel each
+  std::vector<std::string> channels;
+  int width = 960;
+  int height = 0;  // 0: 360 per panel
+};
+int RunPlot(ToolContext& context, const PlotOptions& options);
+
+struct ValidateOptions {
+  std::vector<std::string> files;
+};
+int RunValidate(ToolContext& context, const ValidateOptions& options);
+
+struct ProbeOptions {
+  std::string plugin;  // empty: --plugin, or the one next to the program
+};
+int RunProbe(ToolContext& context, const ProbeOptions& options);
+
+}  // namespace psmtool
