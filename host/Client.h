@@ -155,6 +155,10 @@ class Client {
   void Create(const std::string& path, const MeasurementSpec& spec,
               const CreateOptions& options = {});
 
+  // The services object through which every value array of this client's
+  // files goes; once no Measurement is open, it holds none.
+  const HostServices& Services() const { return *services_; }
+
  private:
   std::unique_ptr<PluginLibrary> library_;
   HostServices* services_ = nullptr;

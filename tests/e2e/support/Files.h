@@ -1,0 +1,56 @@
+// Files of the end-to-end tests: a private folder per test, the bytes of a
+// file, and expected measurement file texts written line by line.
+//
+// For the whole program TMPDIR names a private folder, so the spill files
+// the library's writer makes there can be counted (and must be gone after
+// every write).
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace psm::e2e {
+
+// The bundled examples folder of the source tree.
+std::filesystem::path ExamplesFolder();
+
+// A new empty folder for one test, removed with everything in it when the
+// object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::string File(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Files left in the temporary folder that TMPDIR names.
+size_t TemporaryFiles();
+
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// A file text from its lines: every '|' becomes `separator` and every line
+// ends with CR LF.
+std::string PsmText(std::initializer_list<std::string_view> lines, char separator = '\t');
+std::string PsmText(const std::vector<std::string>& lines, char separator = '\t');
+
+// The lines of the global header that the library writes for a new file
+// (mode One), with `date` as YYYY/MM/DD and `time` as hh:mm:ss.fff; the
+// Operator and Description lines only when their texts are not empty.
+std::vector<std::string> HeaderLines(std::string_view separatorName, bool multiHeadings,
+                                     std::string_view date, std::string_view time,
+                                     std::string_view author = {},
+                                     std::string_view description = {});
+
+}  // namespace psm::e2e
