@@ -16,37 +16,22 @@
 #include "format/IRegisterComment.h"
 #include "format/IRootData.h"
 #include "format/IRsxBase.h"
+#include "tests/support/VtableSlots.h"
 
 namespace rsx_1_0 {
 namespace {
 
-template <class Member>
-long SlotOf(Member member) {
-  static_assert(sizeof(Member) == 2 * sizeof(uintptr_t));
-  uintptr_t words[2];
-  std::memcpy(words, &member, sizeof words);
-  if ((words[0] & 1) == 0) return -1;  // not virtual
-  // Entries 0 and 1 are the destructor, documented as operation 0.
-  return static_cast<long>((words[0] - 1) / sizeof(void*)) - 1;
-}
+using psm::testing::CheckSlots;
+using psm::testing::SlotCase;
 
-struct SlotCase {
-  const char* name;
-  long slot;
-  long expected;
-};
-
-#define SLOT(Class, Op, n)                 \
-  SlotCase {                               \
-#Class "::" #Op, SlotOf(&Class::Op), n \
+// Entries 0 and 1 are the virtual destructor, documented as operation 0.
+#define SLOT(Class, Op, n)                                          \
+  SlotCase {                                                        \
+#Class "::" #Op, psm::testing::VtableEntryOf(&Class::Op) - 1, n \
   }
 
-void CheckAll(std::initializer_list<SlotCase> cases) {
-  for (const SlotCase& c : cases) EXPECT_EQ(c.expected, c.slot) << c.name;
-}
-
 TEST(FormatInterfaceSlots, Base) {
-  CheckAll({
+  CheckSlots({
       SLOT(IRsxBase, GetName, 1),
       SLOT(IRsxBase, GetAttribute, 2),
       SLOT(IRsxBase, GetInstanceAttributeCount, 3),
@@ -58,7 +43,7 @@ TEST(FormatInterfaceSlots, Base) {
 }
 
 TEST(FormatInterfaceSlots, Root) {
-  CheckAll({
+  CheckSlots({
       SLOT(IRootData, GetName, 1),
       SLOT(IRootData, SetSubmatrixAttribute, 7),
       SLOT(IRootData, Release, 8),
@@ -83,7 +68,7 @@ TEST(FormatInterfaceSlots, Root) {
 }
 
 TEST(FormatInterfaceSlots, Group) {
-  CheckAll({
+  CheckSlots({
       SLOT(IGroupData, GetInstanceAttribute, 4),
       SLOT(IGroupData, CreateChannel, 8),
       SLOT(IGroupData, GetChannelCount, 9),
@@ -95,7 +80,7 @@ TEST(FormatInterfaceSlots, Group) {
 }
 
 TEST(FormatInterfaceSlots, Channel) {
-  CheckAll({
+  CheckSlots({
       SLOT(IChannelData, SetAttribute, 5),
       SLOT(IChannelData, GetValueCount, 8),
       SLOT(IChannelData, IsImplicitLinear, 9),
@@ -109,7 +94,7 @@ TEST(FormatInterfaceSlots, Channel) {
 }
 
 TEST(FormatInterfaceSlots, ChunkReaderAndRegisterComment) {
-  CheckAll({
+  CheckSlots({
       SLOT(ChunkReader, Read, 1),
       SLOT(IRegisterComment, GetName, 1),
       SLOT(IRegisterComment, GetDescription, 2),

@@ -12,38 +12,24 @@
 #include "DataCache/IHostServicesDa.h"
 #include "DataCache/IInterface.h"
 #include "DataCache/IPluginInstanceDa.h"
+#include "tests/support/VtableSlots.h"
 
 namespace {
 
 using namespace DataCache;
 using namespace DataCache::plugin;
 
-template <class Member>
-long SlotOf(Member member) {
-  static_assert(sizeof(Member) == 2 * sizeof(uintptr_t));
-  uintptr_t words[2];
-  std::memcpy(words, &member, sizeof words);
-  if ((words[0] & 1) == 0) return -1;  // not virtual
-  return static_cast<long>((words[0] - 1) / sizeof(void*));
-}
+using psm::testing::CheckSlots;
+using psm::testing::SlotCase;
 
-struct SlotCase {
-  const char* name;
-  long slot;
-  long expected;
-};
-
-#define SLOT(Class, Op, n)                 \
-  SlotCase {                               \
-#Class "::" #Op, SlotOf(&Class::Op), n \
+// Host-facing interfaces have no virtual destructor: slot N is entry N.
+#define SLOT(Class, Op, n)                                      \
+  SlotCase {                                                    \
+#Class "::" #Op, psm::testing::VtableEntryOf(&Class::Op), n \
   }
 
-void CheckAll(std::initializer_list<SlotCase> cases) {
-  for (const SlotCase& c : cases) EXPECT_EQ(c.expected, c.slot) << c.name;
-}
-
 TEST(Slots, HostServicesAndInstanceHandle) {
-  CheckAll({
+  CheckSlots({
       SLOT(IHostServicesDa, QueryInterface, 0),
       SLOT(IHostServicesDa, AddRef, 1),
       SLOT(IHostServicesDa, Release, 2),
@@ -61,7 +47,7 @@ TEST(Slots, HostServicesAndInstanceHandle) {
 }
 
 TEST(Slots, Driver) {
-  CheckAll({
+  CheckSlots({
       SLOT(IInterface, QueryInterface, 0),
       SLOT(IInterface, AddRef, 1),
       SLOT(IInterface, Release, 2),
@@ -100,7 +86,7 @@ TEST(Slots, Driver) {
 }
 
 TEST(Slots, Bulk) {
-  CheckAll({
+  CheckSlots({
       SLOT(IBulkChunkStreamFactory, CreateChunkStream, 3),
       SLOT(IBulkPreLoadEventFactory, GetPreLoadEvent, 3),
       SLOT(IBulkPreLoadEvent, NeedsPreload, 3),
@@ -114,7 +100,7 @@ TEST(Slots, Bulk) {
 }
 
 TEST(Slots, HostObjects) {
-  CheckAll({
+  CheckSlots({
       SLOT(IModelContainerDa, QueryInterface, 0),
       SLOT(IModelContainerDa, GetEntity, 5),
       SLOT(IModelContainerDa, AddModel, 15),
