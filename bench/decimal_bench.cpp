@@ -1,4 +1,5 @@
-// DecimalToDouble against the C library's strtod and std::from_chars on the same texts.
+// DecimalToDouble against the C library's strtod and std::from_chars on the same texts, and
+// the numeric format's ToDouble on the same texts in UTF-16, as the block reader hands them over.
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +11,11 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/conv/DecimalToDouble.h"
+#include "util/conv/INumericFormat.h"
 
 namespace {
 
@@ -69,7 +72,30 @@ void BM_FromChars(benchmark::State& state) {
   });
 }
 
+// The texts side by side in one array of units, as tokens lie in the block reader's buffer.
+void BM_NumericFormatToDouble(benchmark::State& state) {
+  std::u16string units;
+  std::vector<std::pair<size_t, uint32_t>> tokens;  // start, length
+  for (const std::string& text : Texts(static_cast<int>(state.range(0)))) {
+    tokens.emplace_back(units.size(), static_cast<uint32_t>(text.size()));
+    units.append(text.begin(), text.end());
+    units.push_back(0);
+  }
+  hx::util::conv::INumericFormat* format = hx::util::conv::CreateNumericFormat();
+  for (auto _ : state) {
+    for (const auto& [start, length] : tokens) {
+      benchmark::DoNotOptimize(format->ToDouble(units.data() + start, length));
+    }
+  }
+  format->Release();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * tokens.size()));
+  state.SetLabel(state.range(0) == kSeventeenDigits ? "17 digits"
+                 : state.range(0) == kSixDigits     ? "6 digits"
+                                                    : "measurement");
+}
+
 BENCHMARK(BM_DecimalToDouble)->DenseRange(kSeventeenDigits, kMeasurement);
+BENCHMARK(BM_NumericFormatToDouble)->DenseRange(kSeventeenDigits, kMeasurement);
 BENCHMARK(BM_Strtod)->DenseRange(kSeventeenDigits, kMeasurement);
 BENCHMARK(BM_FromChars)->DenseRange(kSeventeenDigits, kMeasurement);
 

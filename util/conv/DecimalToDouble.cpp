@@ -4,7 +4,9 @@
 #include <bit>
 #include <cassert>
 #include <limits>
+#include <type_traits>
 
+#include "util/conv/DecimalParser.h"
 #include "util/conv/PowersOfFive.h"
 
 namespace hx::util::conv {
@@ -13,14 +15,7 @@ namespace {
 
 using u128 = unsigned __int128;
 
-constexpr int kMaxSignificantDigits = 17;
-constexpr int kMaxExponent10 = 308;   // above: infinite
-constexpr int kMinExponent10 = -340;  // below: zero
-constexpr int kExponentCap = 340;     // the exponent text stops growing beyond this
-
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using detail::kExactPowersOfTen;
 
 // Just enough of an unsigned big integer to compare digits * 10^q with a halfway point exactly.
 // The largest operand is about 64 + 1075 + 64 bits (a subnormal halfway point against 5^342).
@@ -100,71 +95,24 @@ int CompareWithHalfway(uint64_t digits, int q, uint64_t m, int lsb) {
   return Compare(value, halfway);
 }
 
+// Units of a zero-terminated text, unsigned.
 template <class Unit>
-bool IsDigit(Unit c) {
-  return static_cast<unsigned>(c) - '0' < 10u;
-}
+class ZeroTerminated {
+ public:
+  explicit ZeroTerminated(const Unit* text) : text_(text) {}
+  uint32_t operator[](size_t index) const {
+    return static_cast<std::make_unsigned_t<Unit>>(text_[index]);
+  }
+
+ private:
+  const Unit* text_;
+};
 
 template <class Unit>
 double Parse(const Unit* text, const Unit** end) {
-  const Unit* p = text;
-  while (*p == ' ' || (*p >= 0x09 && *p <= 0x0D)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-
-  uint64_t digits = 0;
-  int count = 0;          // significant digits in `digits`
-  int64_t exponent = 0;   // value = digits * 10^exponent
-  bool anyDigit = false;  // zeros included
-  while (*p == '0') {
-    ++p;
-    anyDigit = true;
-  }
-  for (; count < kMaxSignificantDigits && IsDigit(*p); ++p, ++count, anyDigit = true) {
-    digits = digits * 10 + static_cast<unsigned>(*p - '0');
-  }
-  for (; IsDigit(*p); ++p) ++exponent;  // beyond 17 digits: only the magnitude counts
-  if (*p == '.') {
-    ++p;
-    if (count == 0) {
-      for (; *p == '0'; ++p, anyDigit = true) --exponent;
-    }
-    for (; count < kMaxSignificantDigits && IsDigit(*p); ++p, ++count, anyDigit = true) {
-      digits = digits * 10 + static_cast<unsigned>(*p - '0');
-      --exponent;
-    }
-    while (IsDigit(*p)) ++p;
-  }
-  if (!anyDigit) {
-    if (end != nullptr) *end = text;
-    return 0.0;
-  }
-
-  if (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D') {
-    const Unit* e = p + 1;
-    bool negativeExponent = false;
-    if (*e == '+' || *e == ' ' || *e == '-') negativeExponent = *e++ == '-';
-    if (IsDigit(*e)) {
-      int64_t value = 0;
-      for (; IsDigit(*e); ++e) {
-        if (value <= kExponentCap) value = value * 10 + (*e - '0');
-      }
-      exponent += negativeExponent ? -value : value;
-      p = e;
-    }
-  }
-  if (end != nullptr) *end = p;
-
-  double result = 0.0;
-  if (digits != 0) {
-    const int64_t scientific = exponent + count - 1;
-    if (scientific > kMaxExponent10) {
-      result = std::numeric_limits<double>::infinity();
-    } else if (scientific >= kMinExponent10) {
-      result = ScaleDecimal(digits, static_cast<int>(exponent));
-    }
-  }
-  return negative ? -result : result;
+  const detail::ParsedDecimal parsed = detail::ParseDecimal(ZeroTerminated<Unit>(text));
+  if (end != nullptr) *end = text + parsed.end;
+  return parsed.value;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "hx/dsc/osdep/winapi/CaseTable.h"
+#include "util/conv/DecimalParser.h"
 #include "util/conv/DecimalToDouble.h"
 #include "util/conv/IntegerConversion.h"
 
@@ -15,7 +16,55 @@ char LowByte(char16_t unit) {
   return static_cast<char>(unit & 0xFF);
 }
 
+// In the narrowing table: a unit that ToDouble cannot read in place.
+constexpr uint8_t kNotInPlace = 0x80;
+
+// The units of a length-limited text as the separator-aware narrowing writes them, read in
+// place through the table of a NumericFormatImp. A unit that the table cannot narrow (0x80 or
+// above, or a thousands separator) reads as kNotInPlace, which belongs to no number: if the
+// parser stops at one, the text is narrowed the general way instead. The limit of 60
+// characters is one of units here: without a dropped thousands separator every unit writes one
+// character.
+class NarrowedInPlace {
+ public:
+  NarrowedInPlace(const char16_t* text, uint32_t count, const uint8_t* table)
+      : text_(text), count_(count), table_(table) {}
+
+  uint32_t operator[](size_t index) const {
+    if (index >= count_) return 0;
+    // The last entry of the table stands for every unit from 0x80 on.
+    const uint32_t unit = text_[index];
+    return table_[unit < 0x80 ? unit : 0x80];
+  }
+
+ private:
+  const char16_t* text_;
+  uint32_t count_;
+  const uint8_t* table_;
+};
+
 }  // namespace
+
+NumericFormatImp::NumericFormatImp() {
+  UpdateNarrowing();
+}
+
+void NumericFormatImp::UpdateNarrowing() {
+  // The same checks in the same order as NarrowWithSeparators; a zero unit ends every text.
+  for (char16_t unit = 1; unit < 0x80; ++unit) {
+    uint8_t narrowed = static_cast<uint8_t>(unit);
+    if (hasThousandsSeparator_ && unit == thousandsSeparator_) {
+      narrowed = kNotInPlace;
+    } else if (unit == decimalSeparator_) {
+      narrowed = '.';
+    } else if (unit == exponentUpper_ || unit == exponentLower_) {
+      narrowed = 'e';
+    }
+    narrowed_[unit] = narrowed;
+  }
+  narrowed_[0] = 0;
+  narrowed_[0x80] = kNotInPlace;
+}
 
 INumericFormat* CreateNumericFormat() {
   return new NumericFormatImp();
@@ -33,6 +82,7 @@ uint32_t NumericFormatImp::AddRef() {
 
 void NumericFormatImp::SetDecimalSeparator(char16_t unit) {
   decimalSeparator_ = unit;
+  UpdateNarrowing();
 }
 
 char16_t NumericFormatImp::GetDecimalSeparator() const {
@@ -42,6 +92,7 @@ char16_t NumericFormatImp::GetDecimalSeparator() const {
 void NumericFormatImp::SetThousandsSeparator(char16_t unit) {
   hasThousandsSeparator_ = true;
   thousandsSeparator_ = unit;
+  UpdateNarrowing();
 }
 
 char16_t NumericFormatImp::GetThousandsSeparator() const {
@@ -51,6 +102,7 @@ char16_t NumericFormatImp::GetThousandsSeparator() const {
 void NumericFormatImp::SetExponentChar(char16_t unit) {
   exponentUpper_ = dsc::osdep::winapi::CharUpperW(unit);
   exponentLower_ = dsc::osdep::winapi::CharLowerW(unit);
+  UpdateNarrowing();
 }
 
 char16_t NumericFormatImp::GetExponentChar() const {
@@ -88,6 +140,11 @@ const char* NumericFormatImp::NarrowPlain(const char16_t* text, const char16_t*&
 }
 
 double NumericFormatImp::ToDouble(const char16_t* text, uint32_t length) {
+  // Number texts are mostly plain ASCII: parse them where they stand, and narrow them only when
+  // the parser met a unit that the table cannot narrow.
+  const NarrowedInPlace inPlace(text, length < kMaxCharacters ? length : kMaxCharacters, narrowed_);
+  const detail::ParsedDecimal parsed = detail::ParseDecimal(inPlace);
+  if (inPlace[parsed.stop] != kNotInPlace) return parsed.value;
   return DecimalToDouble(NarrowWithSeparators(text, length));
 }
 

@@ -7,10 +7,11 @@
 namespace hx::util::conv {
 
 // The numeric format: narrows a text into its own buffer, then converts it with DecimalToDouble
-// or the integer reads. One object serves one caller at a time.
+// or the integer reads; ToDouble reads texts of plain ASCII where they stand instead, with the
+// same result. One object serves one caller at a time.
 class NumericFormatImp final : public INumericFormat {
  public:
-  NumericFormatImp() = default;
+  NumericFormatImp();
   NumericFormatImp(const NumericFormatImp&) = delete;
   NumericFormatImp& operator=(const NumericFormatImp&) = delete;
 
@@ -39,6 +40,8 @@ class NumericFormatImp final : public INumericFormat {
   // Fill buffer_ and return it.
   const char* NarrowWithSeparators(const char16_t* text, uint32_t length);
   const char* NarrowPlain(const char16_t* text, const char16_t*& end);
+  // Refills narrowed_ after a separator or the exponent letter changed.
+  void UpdateNarrowing();
 
   uint32_t refCount_ = 1;
   char buffer_[kMaxCharacters + 1] = {};
@@ -47,6 +50,10 @@ class NumericFormatImp final : public INumericFormat {
   char16_t thousandsSeparator_ = 0;
   char16_t exponentUpper_ = u'E';
   char16_t exponentLower_ = u'e';
+  // What each unit below 0x80 narrows to with the separators, 0x80 for a thousands separator
+  // (dropping it shifts the 60-character limit) and, in the last entry, for every unit from 0x80
+  // on: ToDouble reads texts in place.
+  uint8_t narrowed_[129] = {};
 };
 
 }  // namespace hx::util::conv

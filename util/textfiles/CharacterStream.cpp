@@ -1,6 +1,11 @@
 #include "util/textfiles/CharacterStream.h"
 
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "hx/dsc/osdep/winapi/CodePage.h"
 #include "util/binaryfiles/Exception.h"
@@ -28,6 +33,36 @@ const std::array<char16_t, 128>& HighAnsiUnits() {
     return table;
   }();
   return units;
+}
+
+// The index of the first byte of [bytes, bytes + count) that is 0x80 or above or a unit of the
+// set, sixteen bytes at a time where the set has few units below 0x80 (line ends mostly); an
+// index before that where it has more. Skipping a line's rest is a search for its end.
+size_t FindPlainStop([[maybe_unused]] const uint8_t* bytes, [[maybe_unused]] size_t count,
+                     [[maybe_unused]] const CharSet& set) {
+#if defined(__SSE2__)
+  constexpr size_t kMostUnits = 4;
+  __m128i units[kMostUnits];
+  size_t unitCount = 0;
+  for (const char16_t unit : set.Units()) {
+    if (unit >= 0x80) break;  // sorted: the rest are no single bytes either
+    if (unitCount == kMostUnits) return 0;
+    units[unitCount++] = _mm_set1_epi8(static_cast<char>(unit));
+  }
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    __m128i hits = block;  // the high bit marks bytes from 0x80 on
+    for (size_t k = 0; k < unitCount; ++k) {
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, units[k]));
+    }
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+  }
+  return i;
+#else
+  return 0;
+#endif
 }
 
 }  // namespace
@@ -173,7 +208,7 @@ void CharacterStream::SkipPast(const CharSet& set) {
     if (IsPlain()) {
       const uint8_t* bytes = cache_.Buffered();
       const size_t count = cache_.BufferedCount();
-      size_t i = 0;
+      size_t i = FindPlainStop(bytes, count, set);
       while (i < count && bytes[i] < 0x80) {
         if (set.Contains(bytes[i++])) {
           cache_.Consume(i);

@@ -12,26 +12,32 @@ namespace {
 constexpr char16_t kLineFeed = 0x0A;
 constexpr char16_t kCarriageReturn = 0x0D;
 
-// Token texts to values with the formatter's numeric or time format.
-void Convert(const char16_t* text, uint32_t length, double& value, ICsvFormatter& formatter) {
+// Token texts to values with the formatter's numeric or time format. The
+// formatter's class is a parameter so that a block's own formatter (whose
+// class is known) is asked without virtual calls.
+template <class Formatter>
+void Convert(const char16_t* text, uint32_t length, double& value, Formatter& formatter) {
   value = formatter.GetNumericFormat()->ToDouble(text, length);
 }
-void Convert(const char16_t* text, uint32_t length, float& value, ICsvFormatter& formatter) {
+template <class Formatter>
+void Convert(const char16_t* text, uint32_t length, float& value, Formatter& formatter) {
   value = static_cast<float>(formatter.GetNumericFormat()->ToDouble(text, length));
 }
-void Convert(const char16_t* text, uint32_t length, int64_t& value, ICsvFormatter& formatter) {
+template <class Formatter>
+void Convert(const char16_t* text, uint32_t length, int64_t& value, Formatter& formatter) {
   value = formatter.GetNumericFormat()->ToInt64(text, length);
 }
 // The narrower integers keep the low bits of the 32-bit conversion.
-template <class Integer>
-void Convert(const char16_t* text, uint32_t length, Integer& value, ICsvFormatter& formatter) {
+template <class Integer, class Formatter>
+void Convert(const char16_t* text, uint32_t length, Integer& value, Formatter& formatter) {
   value = static_cast<Integer>(formatter.GetNumericFormat()->ToInt32(text, length));
 }
-void Convert(const char16_t* text, uint32_t length, conv::TimeStamp& value,
-             ICsvFormatter& formatter) {
+template <class Formatter>
+void Convert(const char16_t* text, uint32_t length, conv::TimeStamp& value, Formatter& formatter) {
   formatter.GetTimeFormat()->ParseText(value, text, length);
 }
-void Convert(const char16_t* text, uint32_t length, dsc::WString& value, ICsvFormatter&) {
+template <class Formatter>
+void Convert(const char16_t* text, uint32_t length, dsc::WString& value, Formatter&) {
   value.assign(text, length);
 }
 
@@ -57,6 +63,17 @@ CsvBlockImp::CsvBlockImp(IFileIO* file, Encoding encoding, const uint64_t& start
 
 void CsvBlockImp::UpdateTokenStops() {
   tokenEnds_.Assign(configuration_.separators, configuration_.lineEnds);
+  for (int byte = 0; byte < 256; ++byte) {
+    const char16_t unit = static_cast<char16_t>(byte);
+    uint8_t classes = 0;
+    if (byte >= 0x80 || tokenEnds_.IsStop(static_cast<uint8_t>(byte))) classes |= kByteStop;
+    if (byte < 0x80) {
+      if (configuration_.separators.Contains(unit)) classes |= kByteSeparator;
+      if (configuration_.whitespace.Contains(unit)) classes |= kByteWhitespace;
+      if (configuration_.quotes.Contains(unit)) classes |= kByteQuote;
+    }
+    byteClasses_[byte] = classes;
+  }
 }
 
 CsvBlockImp::~CsvBlockImp() = default;
@@ -85,10 +102,12 @@ void CsvBlockImp::SetLineEnds(const CharSet& lineEnds) {
 
 void CsvBlockImp::SetWhitespace(const CharSet& whitespace) {
   configuration_.whitespace = whitespace;
+  UpdateTokenStops();
 }
 
 void CsvBlockImp::SetQuote(char16_t quote) {
   configuration_.quotes.Assign(quote);
+  UpdateTokenStops();
 }
 
 void CsvBlockImp::SetCommentSigns(const CharSet& signs) {
@@ -217,6 +236,39 @@ uint64_t CsvBlockImp::SkipLinesCount(const uint64_t& count) {
 
 // --- tokens ----------------------------------------------------------------
 
+inline int32_t CsvBlockImp::ReadPlainToken(uint64_t& start, uint16_t& length,
+                                           ICsvFormatter* formatter) {
+  size_t count = 0;
+  const uint8_t* bytes = stream_.PlainBytes(count);
+  if (bytes == nullptr) return kNotPlain;
+  size_t first = 0;
+  while (first < count && (byteClasses_[bytes[first]] & kByteWhitespace) != 0) ++first;
+  if (first == count || (byteClasses_[bytes[first]] & (kByteStop | kByteQuote)) != 0) {
+    return kNotPlain;
+  }
+  const size_t last = first + 1 + tokenEnds_.Find(bytes + first + 1, count - first - 1);
+  // The character that ends the token must be here too, and plain.
+  if (last == count || bytes[last] >= 0x80) return kNotPlain;
+
+  start = stream_.GetPosition() + first;
+  size_t size = last - first;
+  // The first byte is no whitespace.
+  while ((byteClasses_[bytes[first + size - 1]] & kByteWhitespace) != 0) --size;
+  token_.Clear();
+  token_.AppendBytes(bytes + first, size, count - first);
+  token_.Terminate();
+  // Without a branch: which of the two ends a token is hard to predict.
+  lineEnded_ = (byteClasses_[bytes[last]] & kByteSeparator) == 0;
+  stream_.TakePlain(last + 1);
+  if (IsNoValue(formatter, token_.data())) {
+    start = kNoTokenStart;
+    length = 0;
+    return kNoToken;
+  }
+  length = static_cast<uint16_t>(size);
+  return kTokenRead;
+}
+
 int32_t CsvBlockImp::ReadToken(uint64_t& start, uint16_t& length, ICsvFormatter* formatter) {
   token_.Clear();
   try {
@@ -316,38 +368,6 @@ int32_t CsvBlockImp::ReadToken(uint64_t& start, uint16_t& length, ICsvFormatter*
   }
 }
 
-int32_t CsvBlockImp::ReadPlainToken(uint64_t& start, uint16_t& length, ICsvFormatter* formatter) {
-  size_t count = 0;
-  const uint8_t* bytes = stream_.PlainBytes(count);
-  if (bytes == nullptr) return kNotPlain;
-  const CharSet& whitespace = configuration_.whitespace;
-  size_t first = 0;
-  while (first < count && bytes[first] < 0x80 && whitespace.Contains(bytes[first])) ++first;
-  if (first == count || tokenEnds_.IsStop(bytes[first]) ||
-      configuration_.quotes.Contains(bytes[first])) {
-    return kNotPlain;
-  }
-  const size_t last = first + 1 + tokenEnds_.Find(bytes + first + 1, count - first - 1);
-  // The character that ends the token must be here too, and plain.
-  if (last == count || bytes[last] >= 0x80) return kNotPlain;
-
-  start = stream_.GetPosition() + first;
-  size_t size = last - first;
-  while (whitespace.Contains(bytes[first + size - 1])) --size;  // the first one is no whitespace
-  token_.Clear();
-  token_.AppendBytes(bytes + first, size);
-  token_.Terminate();
-  if (!configuration_.separators.Contains(bytes[last])) lineEnded_ = true;
-  stream_.TakePlain(last + 1);
-  if (IsNoValue(formatter, token_.data())) {
-    start = kNoTokenStart;
-    length = 0;
-    return kNoToken;
-  }
-  length = static_cast<uint16_t>(size);
-  return kTokenRead;
-}
-
 bool CsvBlockImp::SkipToken() {
   uint64_t start = 0;
   uint16_t length = 0;
@@ -375,7 +395,12 @@ int32_t CsvBlockImp::NextConverted(Value& value, ICsvFormatter* formatter) {
   const int32_t status = ReadToken(start, length, formatter);
   if (status != kTokenRead) return status;
   // The whole token, also when its length does not fit the reported one.
-  Convert(token_.data(), static_cast<uint32_t>(token_.size()), value, FormatterOr(formatter));
+  const uint32_t size = static_cast<uint32_t>(token_.size());
+  if (formatter == nullptr) {
+    Convert(token_.data(), size, value, configuration_.formatter);
+  } else {
+    Convert(token_.data(), size, value, *formatter);
+  }
   return kTokenRead;
 }
 

@@ -120,7 +120,8 @@ class CsvBlockImp : public ICsvBlock {
   // place and returns its status; kNotPlain, with nothing consumed, when the
   // token is of any other kind.
   static constexpr int32_t kNotPlain = 2;
-  int32_t ReadPlainToken(uint64_t& start, uint16_t& length, ICsvFormatter* formatter);
+  inline int32_t ReadPlainToken(uint64_t& start, uint16_t& length, ICsvFormatter* formatter);
+  // Follows the setters of separators, line ends, whitespace and quotes.
   void UpdateTokenStops();
   // The next token converted into value, or the status of a token that is
   // not there (value unchanged).
@@ -143,9 +144,15 @@ class CsvBlockImp : public ICsvBlock {
   double formatVersion_ = kFormatVersion;
   // The characters of the last positioned read (kept for its capacity).
   std::vector<char16_t> positioned_;
-  // Where the plain run of an unquoted token ends; follows the setters of
-  // separators and line ends.
+  // Where the plain run of an unquoted token ends.
   TokenScanner tokenEnds_;
+  // The sets that each byte below 0x80 belongs to (kByte... bits), for the
+  // plain token reads; a byte from 0x80 on counts as a stop.
+  static constexpr uint8_t kByteStop = 1;  // separator or line end
+  static constexpr uint8_t kByteSeparator = 2;
+  static constexpr uint8_t kByteWhitespace = 4;
+  static constexpr uint8_t kByteQuote = 8;
+  uint8_t byteClasses_[256] = {};
 };
 
 }  // namespace hx::util::file

@@ -70,9 +70,8 @@ void CsvFormatterImp::SetNumericFormat(conv::INumericFormat* format) {
   if (old != nullptr) old->Release();
 }
 
-conv::INumericFormat* CsvFormatterImp::GetNumericFormat() {
-  if (numericFormat_ == nullptr) HX_FILE_THROW(kStatusNoTimeFormat, u"No numeric formater set!");
-  return numericFormat_;
+void CsvFormatterImp::ThrowNoNumericFormat() {
+  HX_FILE_THROW(kStatusNoTimeFormat, u"No numeric formater set!");
 }
 
 void CsvFormatterImp::SetNoValueString(const dsc::WString& text) {

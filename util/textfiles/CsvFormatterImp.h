@@ -21,7 +21,11 @@ class CsvFormatterImp final : public ICsvFormatter {
   void CreateTimeFormat(const dsc::WString& pattern, double version) override;
   conv::ITimeFormat* GetTimeFormat() override;
   void SetNumericFormat(conv::INumericFormat* format) override;
-  conv::INumericFormat* GetNumericFormat() override;
+  // Inline: typed token reads ask for it once a token.
+  conv::INumericFormat* GetNumericFormat() override {
+    if (numericFormat_ == nullptr) ThrowNoNumericFormat();
+    return numericFormat_;
+  }
   void SetNoValueString(const dsc::WString& text) override;
   const std::vector<char16_t>& GetNoValueString() override { return noValue_; }
   // Inline: blocks ask it about every token, and mostly there is no marker.
@@ -31,6 +35,7 @@ class CsvFormatterImp final : public ICsvFormatter {
 
  private:
   bool MatchesNoValue(const char16_t* token) const;
+  [[noreturn]] static void ThrowNoNumericFormat();
 
   conv::ITimeFormat* timeFormat_ = nullptr;
   conv::INumericFormat* numericFormat_ = nullptr;

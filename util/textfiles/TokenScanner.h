@@ -24,8 +24,13 @@ class TokenScanner {
  private:
   static constexpr int kMostVectorStops = 6;
 
+  template <int kStops>
+  size_t FindVectorised(const uint8_t* bytes, size_t count) const;
+
   uint8_t stops_[256] = {};
-  uint8_t vectorStops_[kMostVectorStops] = {};
+  // Each ending byte below 0x80 sixteen times, ready to be compared with a
+  // block of bytes.
+  alignas(16) uint8_t vectorStops_[kMostVectorStops][16] = {};
   int vectorStopCount_ = -1;  // -1: too many ending bytes, look at one byte at a time
 };
 
