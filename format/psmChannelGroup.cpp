@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <new>
+#include <string>
 
 #include "DataCache/Errors.h"
 #include "format/psmChannel.h"
@@ -66,7 +67,10 @@ struct psmChannelGroup::Rows {
 // their entries.
 class psmChannelGroup::RowReader {
  public:
-  RowReader(ICsvBlock& block, bool pairs) : block_(block), pairs_(pairs) {}
+  // A row keeps at most `limit` entries: more cannot match the segment, and
+  // a line of millions of fields must not become millions of texts.
+  RowReader(ICsvBlock& block, bool pairs, uint64_t limit)
+      : block_(block), pairs_(pairs), limit_(limit) {}
 
   bool AtEnd() const { return atEnd_; }
   void Next() {
@@ -98,7 +102,9 @@ class psmChannelGroup::RowReader {
   // Every field of the rest of the line, empty ones included.
   void ReadFields(std::vector<WString>& fields) {
     WString token;
-    while (block_.GetNextToken(token) == kTokenRead) fields.push_back(token);
+    while (block_.GetNextToken(token) == kTokenRead) {
+      if (fields.size() < limit_) fields.push_back(token);
+    }
   }
 
   // The entries of a row: the non-empty fields; in mode Multi two at a time,
@@ -108,7 +114,7 @@ class psmChannelGroup::RowReader {
     WString first;
     if (!pairs_) {
       while (block_.GetNextToken(first) == kTokenRead) {
-        if (!first.empty()) entries.push_back(first);
+        if (!first.empty() && entries.size() < limit_) entries.push_back(first);
       }
       return;
     }
@@ -120,9 +126,10 @@ class psmChannelGroup::RowReader {
       if (status != kTokenRead) return;
       WString second;
       if (block_.GetNextToken(second) != kTokenRead) {
-        entries.push_back(first);
+        if (entries.size() < limit_) entries.push_back(first);
         return;
       }
+      if (entries.size() >= limit_) continue;
       entries.push_back(first);
       entries.push_back(second.empty() ? first : second);
     }
@@ -151,6 +158,7 @@ class psmChannelGroup::RowReader {
  private:
   ICsvBlock& block_;
   bool pairs_;
+  uint64_t limit_;
   bool atEnd_ = false;
 };
 
@@ -239,7 +247,8 @@ bool psmChannelGroup::ParseHeader(ICsvBlock& block) {
   const bool multi = mode == kXColumnsMulti;
   const uint64_t expected = uint64_t{channelCount_} * (multi ? 2 : 1);
 
-  RowReader reader(block, multi);
+  // Two beyond the longest row or heading line that can be taken.
+  RowReader reader(block, multi, expected + 4);
   Rows rows;
   if (!ReadRows(reader, rows)) return false;
   if (rows.samples.empty()) return false;
@@ -268,6 +277,12 @@ bool psmChannelGroup::ParseHeader(ICsvBlock& block) {
   for (const std::vector<WString>* row :
        {&rows.samples, &rows.dates, &rows.xDimensions, &rows.x0, &rows.deltaX}) {
     if (row->size() != expected) return false;
+  }
+
+  // A negative number of samples is no count (it would read as billions).
+  util::conv::INumericFormat& numbers = *header_->GetBlock()->GetNumericFormat();
+  for (const WString& entry : rows.samples) {
+    if (numbers.ToInt32(entry.data(), entry.size()) < 0) return false;
   }
 
   std::vector<psmChannelHeader> records;
@@ -393,12 +408,15 @@ uint64_t psmChannelGroup::CountDataLines(ICsvBlock& block) {
   // segment, whichever comes first; the block is left at the line after.
   block.Seek(dataStart_);
   uint64_t lines = 0;
+  // One token for every line: its text is kept from line to line, and only
+  // a token as long as the key is compared.
+  WString token;
+  constexpr size_t kKeyLength = std::char_traits<char16_t>::length(kChannelsKey);
   while (lines < maxSamples_) {
     const uint64_t lineStart = block.GetPosition();
-    WString token;
     const int32_t status = block.GetNextToken(token);
     if (status == kLineEnded) break;
-    if (status == kTokenRead && KeyIs(token, kChannelsKey)) {
+    if (status == kTokenRead && token.size() == kKeyLength && KeyIs(token, kChannelsKey)) {
       block.Seek(lineStart);
       break;
     }
@@ -430,6 +448,10 @@ void psmChannelGroup::ReadBlockValues(uint32_t start, uint32_t count, uint32_t& 
   util::file::ICsvFormatter* formatter = header_->GetDataFormatter();
   uint64_t delivered = 0;
   psmGuardFileLayer([&] {
+    if (ReadDecoded(column, start, wanted, available, buffer, *block)) {
+      delivered = wanted;
+      return;
+    }
     if (header_->GetMultiHeadings()) {
       // One block of lines: value k is in line k.
       reader_->ReadDoubles(column, uint64_t{start}, wanted, delivered, buffer, formatter);
@@ -439,6 +461,46 @@ void psmChannelGroup::ReadBlockValues(uint32_t start, uint32_t count, uint32_t& 
     }
   });
   read = static_cast<uint32_t>(delivered);
+}
+
+bool psmChannelGroup::ReadDecoded(uint64_t column, uint64_t start, uint64_t wanted,
+                                  uint64_t available, double* buffer,
+                                  const IChannelDataBlock& block) {
+  if (block.GetKind() != kColumnValues) return false;
+  if (!cache_.Holds(column)) {
+    // Once some columns were read to their end, the others are still
+    // held: a column read again goes to the file rather than decoding the
+    // section once more.
+    if (!cache_.Empty() || decodeRefused_) return false;
+    std::vector<bool> decode;
+    for (const auto& each : blocks_) decode.push_back(each->GetKind() == kColumnValues);
+    const uint64_t lines = reader_->GetNumberOfLines();
+    if (!cache_.Fill(*reader_->GetBlock(), reader_->GetStartPosition(), lines, decode,
+                     header_->GetDataFormatter(), kNoValue)) {
+      // Not tried again for every read: the section is read column by
+      // column until it changes.
+      decodeRefused_ = true;
+      return false;
+    }
+  }
+  const double* values = cache_.Column(column);
+  if (header_->GetMultiHeadings()) {
+    // One block of lines: value k is in line k.
+    std::copy_n(values + start, wanted, buffer);
+  } else {
+    // Blocks of M lines whose first `samples` lines hold the column's values.
+    const uint64_t samples = block.GetSamples();
+    const uint64_t period = maxSamples_;
+    for (uint64_t i = 0; i < wanted;) {
+      const uint64_t value = start + i;
+      const uint64_t offset = value % samples;
+      const uint64_t n = std::min(wanted - i, samples - offset);
+      std::copy_n(values + value / samples * period + offset, n, buffer + i);
+      i += n;
+    }
+  }
+  if (start + wanted == available) cache_.Release(column);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -568,6 +630,8 @@ void psmChannelGroup::Write(ICsvBlock* block, util::file::IFileIO* file) {
     }
     dataStart_ = dataStart;
     maxSamples_ = blockLength;
+    cache_.Clear();
+    decodeRefused_ = false;
     if (reader_) {
       reader_->ResetChannels(dataStart, total);
     } else {

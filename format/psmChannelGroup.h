@@ -12,6 +12,7 @@
 #include "format/IChannelDataBlock.h"
 #include "format/psmChannelHeader.h"
 #include "format/psmRef.h"
+#include "format/psmSectionCache.h"
 #include "hx/dsc/StringBase.h"
 #include "util/binaryfiles/IFileIO.h"
 #include "util/conv/TimeStamp.h"
@@ -67,9 +68,17 @@ class psmChannelGroup {
   uint32_t GetBlockValueCount(const IChannelDataBlock* block);
   // Up to count values of the column from start; values the file leaves
   // empty or that hold no number read as NaN. Error 14 when start lies
-  // beyond the column's values.
+  // beyond the column's values. The first read decodes every value column
+  // of the section at once when their values fit the decode budget, so that
+  // reading channel after channel parses each line once.
   void ReadBlockValues(uint32_t start, uint32_t count, uint32_t& read, double* buffer,
                        const IChannelDataBlock* block);
+  // The bytes the decoded values of the section may take; beyond, columns
+  // are read one by one from the file.
+  void SetDecodeBudget(uint64_t bytes) {
+    cache_.SetBudget(bytes);
+    decodeRefused_ = false;
+  }
 
   // Writes the segment's header (first time) and the data lines not yet in
   // the file at the end of the file. Error 64 when lines would have to be
@@ -90,6 +99,10 @@ class psmChannelGroup {
   // no data line.
   bool ReadFirstDataLine(util::file::ICsvBlock& block, size_t columns);
   uint64_t CountDataLines(util::file::ICsvBlock& block);
+  // Serves the read from the decoded section; false when the column is not
+  // decoded and cannot be.
+  bool ReadDecoded(uint64_t column, uint64_t start, uint64_t wanted, uint64_t available,
+                   double* buffer, const IChannelDataBlock& block);
 
   bool FollowedBySegmentInFile() const;
   std::vector<std::unique_ptr<IChannelDataBlock>> MakeWriteBlocks(
@@ -113,6 +126,10 @@ class psmChannelGroup {
   // The largest number of samples of the segment's columns: the length of a
   // block of lines.
   uint32_t maxSamples_ = 0;
+  psmSectionCache cache_;
+  // The section could not be decoded (over the budget, or shorter than
+  // counted).
+  bool decodeRefused_ = false;
 };
 
 }  // namespace hx

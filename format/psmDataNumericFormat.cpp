@@ -71,6 +71,13 @@ uint32_t psmDataNumericFormat::Release() {
 
 double psmDataNumericFormat::ToDouble(const char16_t* text, uint32_t length) {
   if (text == nullptr) return kNaN;
+  // Most fields are plain numbers: a digit first (after a sign) and no '#'
+  // where the only words that start with a digit, 1.#INF and -1.#INF, have
+  // it; such a field is the base format's.
+  const uint32_t digit = length > 0 && (text[0] == u'+' || text[0] == u'-') ? 1 : 0;
+  if (digit < length && IsDigit(text[digit]) && !(digit + 2 < length && text[digit + 2] == u'#')) {
+    return base_->ToDouble(text, length);
+  }
   std::u16string_view field(text, length);
   const size_t zero = field.find(u'\0');
   if (zero != std::u16string_view::npos) field = field.substr(0, zero);

@@ -1,0 +1,54 @@
+// The decoded values of a segment's data section, for reading every channel
+// without rescanning the section for each: one pass over the lines converts
+// the value columns of each line together, and each column's values stay
+// until that column has been read to its end. The pass is taken only when
+// the values as doubles fit the memory budget; otherwise the caller reads
+// column by column as before.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "util/textfiles/ICsvBlock.h"
+#include "util/textfiles/ICsvFormatter.h"
+
+namespace hx {
+
+class psmSectionCache {
+ public:
+  // The default budget for the decoded values of one section.
+  static constexpr uint64_t kDefaultBudget = uint64_t{1} << 30;
+
+  void SetBudget(uint64_t bytes) { budget_ = bytes; }
+  uint64_t GetBudget() const { return budget_; }
+
+  // Nothing held, and no pass taken since the last Clear (or since every
+  // column was read to its end).
+  bool Empty() const { return held_ == 0; }
+  bool Holds(uint64_t column) const {
+    return column < columns_.size() && columns_[column] != nullptr;
+  }
+  // The values of a held column, one per line of the section.
+  const double* Column(uint64_t column) const { return columns_[column].get(); }
+  uint64_t GetLineCount() const { return lines_; }
+
+  // Decodes `lines` lines from `start` (lines as the block counts them):
+  // field k of each line for every k with decode[k], a field that holds no
+  // value left as `noValue`. False, with nothing held, when the values
+  // would exceed the budget or the section has fewer lines.
+  bool Fill(util::file::ICsvBlock& block, uint64_t start, uint64_t lines,
+            const std::vector<bool>& decode, util::file::ICsvFormatter* formatter, double noValue);
+  // The column's values are no longer needed.
+  void Release(uint64_t column);
+  void Clear();
+
+ private:
+  uint64_t budget_ = kDefaultBudget;
+  uint64_t lines_ = 0;
+  uint64_t held_ = 0;  // columns held
+  // Made without setting the values: each is written once, by the pass.
+  std::vector<std::unique_ptr<double[]>> columns_;
+};
+
+}  // namespace hx
