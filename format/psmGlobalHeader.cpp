@@ -253,6 +253,9 @@ void psmGlobalHeader::LoadSegments() {
     if (block.GetNextToken(countText) != kTokenRead || !HoldsInteger(countText)) break;
     const int32_t count = block.GetNumericFormat()->ToInt32(countText.data(), countText.size());
     if (!block.NextLine()) break;
+    // Every channel takes at least a digit and a separator in the Samples
+    // row: a larger count cannot be right, and would size the rows by it.
+    if (count < 0 || uint64_t(count) > file_->GetSize() / 2) throw DataCache::eErrInvalidArgument;
     auto segment = std::make_unique<psmChannelGroup>(static_cast<uint32_t>(count), this);
     if (!segment->Parse(&block)) throw DataCache::eErrInvalidArgument;
     segments_.push_back(std::move(segment));
@@ -286,10 +289,33 @@ IChannelGroup* psmGlobalHeader::CreateChannelGroup(uint32_t& index) {
 
 void psmGlobalHeader::Save() {
   psmGuardFileLayer([&] {
-    // A header in the file stays as it is: text of another length would
-    // overwrite the data after it.
-    if (!headerInFile_) WriteHeader();
-    for (const auto& segment : segments_) segment->Write(block_.get(), file_);
+    // The file's size after the last complete piece. On a failure the file
+    // is cut back to it, so that a half-written segment can neither be read
+    // as one nor stand between segments written by a later Save; complete
+    // segments keep their lines (they no longer hold them in memory), and a
+    // failed flush cuts nothing.
+    uint64_t complete = headerInFile_ ? file_->GetSize() : 0;
+    try {
+      // A header in the file stays as it is: text of another length would
+      // overwrite the data after it.
+      if (!headerInFile_) {
+        WriteHeader();
+        complete = file_->GetSize();
+      }
+      for (const auto& segment : segments_) {
+        segment->Write(block_.get(), file_);
+        complete = file_->GetSize();
+      }
+      // Success means the data is on the disk, not in a cache.
+      file_->Flush();
+    } catch (...) {
+      try {
+        if (file_->GetSize() > complete) file_->Resize(complete);
+      } catch (const util::file::Exception&) {
+        // The first failure is the one to report.
+      }
+      throw;
+    }
   });
 }
 

@@ -110,8 +110,6 @@ std::u16string Escaped(const std::string& text) {
 // Dates: the host's time stamp counts seconds since 1904-01-01 in 64.64
 // fixed point.
 
-constexpr int64_t kDaysTo1904 = 695420;  // from 0000-01-01, year 0 common
-
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   using namespace std::chrono;
   const sys_days day = year(static_cast<int>(y)) / month(static_cast<unsigned>(m)) /

@@ -1,10 +1,21 @@
 #include "util/conv/TimeFormatImp.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace hx::util::conv {
 
 using hx::dsc::WString;
+
+namespace {
+
+// Hour fields add up; numbers near the 32-bit limits wrap around instead of
+// overflowing.
+int32_t WrappingSum(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+}  // namespace
 
 ITimeFormat* CreateTimeFormat(const WString& pattern) {
   return new TimeFormatImp(pattern);
@@ -88,7 +99,7 @@ TimeStamp& TimeFormatImp::ParseText(TimeStamp& out, const char16_t* text, uint32
         out.day = detail::ReadFieldNumber(field, scratch_);
         break;
       case u'h':
-        out.hour += detail::ReadFieldNumber(field, scratch_);
+        out.hour = WrappingSum(out.hour, detail::ReadFieldNumber(field, scratch_));
         break;
       case u'm':
         out.minute = detail::ReadFieldNumber(field, scratch_);
@@ -109,7 +120,7 @@ TimeStamp& TimeFormatImp::ParseText(TimeStamp& out, const char16_t* text, uint32
     }
   }
   if (marker == kMorning && out.hour == 12) out.hour = 0;
-  if (marker == kAfternoon && out.hour != 12) out.hour += 12;
+  if (marker == kAfternoon && out.hour != 12) out.hour = WrappingSum(out.hour, 12);
   return out;
 }
 

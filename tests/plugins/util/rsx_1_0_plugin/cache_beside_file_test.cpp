@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@ class CacheBesideFile : public FrameworkTest {
  protected:
   void SetUp() override {
     FrameworkTest::SetUp();
-    folder_ = fs::temp_directory_path() /
-              ("framework_beside_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    // Unique across processes too: the test programs run side by side, and
+    // the same object address comes up in each.
+    folder_ =
+        fs::temp_directory_path() / ("framework_beside_" + std::to_string(std::random_device{}()) +
+                                     "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     fs::create_directories(folder_);
     file_ = folder_ / "measurement.psm";
     store_ = folder_ / "measurement.psm~";
