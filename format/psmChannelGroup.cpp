@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <new>
 #include <string>
 
@@ -778,6 +779,23 @@ void psmChannelGroup::WriteHeaderLines(
   out.EndLine();
 }
 
+namespace {
+
+// The X value of a line, X0 + i * Delta_X, rounded to fifteen significant
+// digits: the product carries binary noise (9 * 0.001 is
+// 0.009000000000000001) that would otherwise be written as seventeen digits.
+// X columns are computed, not stored values, so nothing is lost.
+double XValue(double x0, double deltaX, uint64_t index) {
+  const double x = x0 + static_cast<double>(index) * deltaX;
+  char text[32];
+  const auto printed = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 15);
+  double rounded = x;
+  std::from_chars(text, printed.ptr, rounded);
+  return rounded;
+}
+
+}  // namespace
+
 void psmChannelGroup::WriteDataLines(ICsvOStream& out,
                                      const std::vector<std::unique_ptr<IChannelDataBlock>>& blocks,
                                      const std::vector<WriteColumn>& columns, uint64_t blockLength,
@@ -791,14 +809,14 @@ void psmChannelGroup::WriteDataLines(ICsvOStream& out,
     if (mode == kXColumnsNo) {
       out.NextField();
     } else if (mode == kXColumnsOne) {
-      out.Write(lead.GetX0() + static_cast<double>(line) * lead.GetDeltaX());
+      out.Write(XValue(lead.GetX0(), lead.GetDeltaX(), line));
     }
     for (size_t c = 0; c < columns.size(); ++c) {
       if (mode == kXColumnsMulti) {
         const IChannelDataBlock& x = *blocks[2 * c];
         const uint64_t samples = x.GetSamples();
         if (o < samples) {
-          out.Write(x.GetX0() + static_cast<double>(b * samples + o) * x.GetDeltaX());
+          out.Write(XValue(x.GetX0(), x.GetDeltaX(), b * samples + o));
         } else {
           out.NextField();
         }

@@ -402,5 +402,31 @@ TEST_F(Write, ChannelsWithValuesButNoSamplesWriteNothing) {
   EXPECT_EQ(channel->GetValueCount(), 2u);
 }
 
+// X columns are computed as X0 + i * Delta_X; they are written in fifteen
+// digits, without the binary noise of the product, while values keep every
+// digit they need.
+TEST_F(Write, ComputedXValuesAreShortAndValuesExact) {
+  for (const uint32_t mode : {1u, 2u}) {
+    SCOPED_TRACE(mode);
+    const std::string name = "x" + std::to_string(mode) + ".psm";
+    {
+      psmFile file;
+      file.Create(WidePath(name), util::file::CharSet{u'\t'}, true, mode);
+      uint32_t index = 0;
+      IChannelGroup* group = file.GetHeader()->CreateChannelGroup(index);
+      IDataChannel* channel = group->CreateChannel(index);
+      channel->SetName(W("A"));
+      channel->SetDeltaX(0.001);
+      std::vector<double> values(12, 1.0);
+      values[9] = 0.1 + 0.2;
+      channel->WriteValues(0, static_cast<uint32_t>(values.size()), values.data());
+      file.GetHeader()->Save();
+    }
+    const std::vector<std::string> lines = DataLines(name);
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[9].rfind("0.009\t0.30000000000000004", 0), 0u) << lines[9];
+  }
+}
+
 }  // namespace
 }  // namespace hx::test
