@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     }
     psm::host::Client client(plugin);
     const bool write = argc == 4;
-    psm::host::MeasurementSpec spec;
+    psm::host::MeasurementSpec plan;
 
     const auto started = std::chrono::steady_clock::now();
     uint64_t values = 0;
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
           });
           if (write) group.channels.push_back(std::move(channel));
         }
-        if (write) spec.groups.push_back(std::move(group));
+        if (write) plan.groups.push_back(std::move(group));
       }
     }
     const double readSeconds = Seconds(started);
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     if (write) {
       psm::host::CreateOptions options;
       const auto writing = std::chrono::steady_clock::now();
-      client.Create(argv[3], spec, options);
+      client.Create(argv[3], plan, options);
       std::printf("write %.3f s\n", Seconds(writing));
     }
   } catch (const std::exception& error) {

@@ -477,7 +477,7 @@ std::unique_ptr<Measurement> Client::Open(const std::string& path, const OpenOpt
   return std::unique_ptr<Measurement>(new Measurement(std::move(impl)));
 }
 
-void Client::Create(const std::string& path, const MeasurementSpec& spec,
+void Client::Create(const std::string& path, const MeasurementSpec& plan,
                     const CreateOptions& options) {
   // A new file replaces an existing one.
   std::error_code ec;
@@ -509,12 +509,12 @@ void Client::Create(const std::string& path, const MeasurementSpec& spec,
   };
 
   ComPtr<IPluginInstanceDa> root = s.CreateInstance(u"rsx_root");
-  if (!spec.description.empty()) s.Write(root.get(), u"description", text(spec.description));
-  if (!spec.author.empty()) s.Write(root.get(), u"author", text(spec.author));
-  s.WriteInstanceAttribute(root.get(), u"wf_create_time", date(spec.dateTime));
+  if (!plan.description.empty()) s.Write(root.get(), u"description", text(plan.description));
+  if (!plan.author.empty()) s.Write(root.get(), u"author", text(plan.author));
+  s.WriteInstanceAttribute(root.get(), u"wf_create_time", date(plan.dateTime));
 
   std::vector<ComPtr<IPluginInstanceDa>> groups, keep;
-  for (const GroupSpec& g : spec.groups) {
+  for (const GroupSpec& g : plan.groups) {
     ComPtr<IPluginInstanceDa> group = s.CreateInstance(u"rsx_channelgroup");
     s.Write(group.get(), u"name", text(g.name));
     std::vector<ComPtr<IPluginInstanceDa>> channels;
@@ -526,7 +526,7 @@ void Client::Create(const std::string& path, const MeasurementSpec& spec,
       s.WriteInstanceAttribute(channel.get(), u"wf_xname", text(c.xName));
       s.WriteInstanceAttribute(channel.get(), u"wf_xunit_string", text(c.xUnit));
       s.WriteInstanceAttribute(channel.get(), u"wf_start_time",
-                               date(c.startTime.valid ? c.startTime : spec.dateTime));
+                               date(c.startTime.valid ? c.startTime : plan.dateTime));
       s.WriteInstanceAttribute(channel.get(), u"wf_start_offset", MakeDoubles(services, {c.x0}));
       s.WriteInstanceAttribute(channel.get(), u"wf_increment", MakeDoubles(services, {c.deltaX}));
       const auto samples = c.samples > 0 ? c.samples : static_cast<int32_t>(c.values.size());

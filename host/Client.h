@@ -152,7 +152,7 @@ class Client {
 
   // Writes a new file through the plug-in's write path (CreateInstance,
   // SetValues, Save). An existing file is replaced.
-  void Create(const std::string& path, const MeasurementSpec& spec,
+  void Create(const std::string& path, const MeasurementSpec& plan,
               const CreateOptions& options = {});
 
   // The services object through which every value array of this client's

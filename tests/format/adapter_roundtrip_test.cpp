@@ -324,20 +324,20 @@ void Write(IRootData& root, const std::vector<GroupSpec>& groups, const TimeStam
   for (const GroupSpec& groupSpec : groups) {
     uint32_t g = 0;
     IGroupData* group = root.CreateGroup(W(groupSpec.name), g);
-    for (const ChannelSpec& spec : groupSpec.channels) {
+    for (const ChannelSpec& plan : groupSpec.channels) {
       uint32_t c = 0;
-      IChannelData* channel = group->CreateChannel(W(spec.name), spec.type, c);
-      channel->SetValues(0, static_cast<uint32_t>(spec.values.GetCount()), spec.values);
-      channel->SetAttribute(W("unit_string"), Text(spec.unit));
-      if (*spec.xUnit != '\0')
-        channel->SetInstanceAttribute(W("wf_xunit_string"), Text(spec.xUnit));
+      IChannelData* channel = group->CreateChannel(W(plan.name), plan.type, c);
+      channel->SetValues(0, static_cast<uint32_t>(plan.values.GetCount()), plan.values);
+      channel->SetAttribute(W("unit_string"), Text(plan.unit));
+      if (*plan.xUnit != '\0')
+        channel->SetInstanceAttribute(W("wf_xunit_string"), Text(plan.xUnit));
       channel->SetInstanceAttribute(W("wf_xname"), Text("Time"));
       AttributeValue value;
-      value.SetDate(spec.start);
+      value.SetDate(plan.start);
       channel->SetInstanceAttribute(W("wf_start_time"), value);
-      value.SetDouble(spec.x0);
+      value.SetDouble(plan.x0);
       channel->SetInstanceAttribute(W("wf_start_offset"), value);
-      value.SetDouble(spec.deltaX);
+      value.SetDouble(plan.deltaX);
       channel->SetInstanceAttribute(W("wf_increment"), value);
     }
   }
@@ -361,18 +361,18 @@ void ExpectWritten(IRootData& root, const std::vector<GroupSpec>& groups,
     EXPECT_EQ(Narrow(group.GetName(text)), groups[g].name);
     ASSERT_EQ(group.GetChannelCount(), groups[g].channels.size());
     for (uint32_t c = 0; c < groups[g].channels.size(); ++c) {
-      const ChannelSpec& spec = groups[g].channels[c];
-      SCOPED_TRACE(std::string(groups[g].name) + "/" + spec.name);
-      const ChannelView expected{spec.name,
-                                 spec.unit,
+      const ChannelSpec& plan = groups[g].channels[c];
+      SCOPED_TRACE(std::string(groups[g].name) + "/" + plan.name);
+      const ChannelView expected{plan.name,
+                                 plan.unit,
                                  "Time",
-                                 spec.xUnit,
-                                 spec.start,
-                                 spec.x0,
-                                 spec.deltaX,
-                                 static_cast<int32_t>(spec.stored.size()),
+                                 plan.xUnit,
+                                 plan.start,
+                                 plan.x0,
+                                 plan.deltaX,
+                                 static_cast<int32_t>(plan.stored.size()),
                                  DataCache::DT_DOUBLE,
-                                 spec.stored};
+                                 plan.stored};
       ExpectSame(expected, View(*group.GetChannel(c)));
     }
   }
