@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <string>
 
 #include "tools/psmtool/App.h"
 
@@ -27,7 +29,10 @@ Result RunArgs(std::vector<std::string> args) {
 
 class TempDir {
  public:
-  TempDir() : path_(std::filesystem::temp_directory_path() / "psmtool_app_test") {
+  // Unique per process: ctest runs the tests of this program side by side.
+  TempDir()
+      : path_(std::filesystem::temp_directory_path() /
+              ("psmtool_app_test_" + std::to_string(std::random_device{}()))) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

@@ -3,6 +3,8 @@
 // and the commit in SetId.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -227,8 +229,9 @@ class ChunkedCommit : public FrameworkTest {
     fs::remove_all(folder_, ignored);
     FrameworkTest::TearDown();
   }
-  fs::path folder_ = fs::temp_directory_path() /
-                     ("framework_chunks_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+  fs::path folder_ =
+      fs::temp_directory_path() / ("framework_chunks_" + std::to_string(std::random_device{}()) +
+                                   "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
 };
 
 TEST_F(ChunkedCommit, ValuesTheCacheCannotHandOverGoInChunks) {

@@ -3,6 +3,8 @@
 // channel file.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -215,8 +217,9 @@ class ExternalStore : public FrameworkTest {
  protected:
   void SetUp() override {
     FrameworkTest::SetUp();
-    folder_ = fs::temp_directory_path() /
-              ("framework_store_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    folder_ =
+        fs::temp_directory_path() / ("framework_store_" + std::to_string(std::random_device{}()) +
+                                     "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     fs::create_directories(folder_);
     file_ = folder_ / "values.psm~";
   }
