@@ -7,17 +7,12 @@
 #include "DataCache/IInterface.h"
 #include "host/HostServices.h"
 #include "host/PluginLibrary.h"
+#include "host/TextConversion.h"
 #include "tools/psmtool/Commands.h"
 
 namespace psmtool {
 
 namespace {
-
-std::string Narrow(std::u16string_view text) {
-  std::string out;
-  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
 
 // printf-style output to a stream.
 [[gnu::format(printf, 2, 3)]] void Print(std::ostream& out, const char* format, ...) {
@@ -58,7 +53,8 @@ int Probe(std::ostream& out, const std::string& path) {
     } catch (cErrCodeDa code) {
       Print(out, "  Open        host code %u (no file named yet)\n", static_cast<unsigned>(code));
     } catch (const ToIntMsgDa& msg) {
-      Print(out, "  Open        host code %u: %s\n", msg.code, Narrow(msg.text.View()).c_str());
+      Print(out, "  Open        host code %u: %s\n", msg.code,
+            psm::host::Utf8(msg.text.View()).c_str());
     }
     driver->Release();
   }
