@@ -408,23 +408,7 @@ uint64_t psmChannelGroup::CountDataLines(ICsvBlock& block) {
   // The data end after M lines, at the end of the file or before the next
   // segment, whichever comes first; the block is left at the line after.
   block.Seek(dataStart_);
-  uint64_t lines = 0;
-  // One token for every line: its text is kept from line to line, and only
-  // a token as long as the key is compared.
-  WString token;
-  constexpr size_t kKeyLength = std::char_traits<char16_t>::length(kChannelsKey);
-  while (lines < maxSamples_) {
-    const uint64_t lineStart = block.GetPosition();
-    const int32_t status = block.GetNextToken(token);
-    if (status == kLineEnded) break;
-    if (status == kTokenRead && token.size() == kKeyLength && KeyIs(token, kChannelsKey)) {
-      block.Seek(lineStart);
-      break;
-    }
-    ++lines;
-    if (!block.NextLine()) break;
-  }
-  return lines;
+  return block.CountLinesBefore(maxSamples_, kChannelsKey);
 }
 
 uint32_t psmChannelGroup::GetBlockValueCount(const IChannelDataBlock* block) {

@@ -1,7 +1,10 @@
 #include "util/textfiles/CsvBlockImp.h"
 
+#include <array>
 #include <new>
+#include <string_view>
 
+#include "hx/dsc/CompareNoCase.h"
 #include "hx/dsc/Exception.h"
 #include "util/binaryfiles/Exception.h"
 
@@ -63,6 +66,7 @@ CsvBlockImp::CsvBlockImp(IFileIO* file, Encoding encoding, const uint64_t& start
 
 void CsvBlockImp::UpdateTokenStops() {
   tokenEnds_.Assign(configuration_.separators, configuration_.lineEnds);
+  lineEnds_.Assign(CharSet{}, configuration_.lineEnds);
   for (int byte = 0; byte < 256; ++byte) {
     const char16_t unit = static_cast<char16_t>(byte);
     uint8_t classes = 0;
@@ -71,6 +75,8 @@ void CsvBlockImp::UpdateTokenStops() {
       if (configuration_.separators.Contains(unit)) classes |= kByteSeparator;
       if (configuration_.whitespace.Contains(unit)) classes |= kByteWhitespace;
       if (configuration_.quotes.Contains(unit)) classes |= kByteQuote;
+      if (configuration_.lineEnds.Contains(unit)) classes |= kByteLineEnd;
+      if (configuration_.commentSigns.Contains(unit)) classes |= kByteCommentSign;
     }
     byteClasses_[byte] = classes;
   }
@@ -112,10 +118,12 @@ void CsvBlockImp::SetQuote(char16_t quote) {
 
 void CsvBlockImp::SetCommentSigns(const CharSet& signs) {
   configuration_.commentSigns = signs;
+  UpdateTokenStops();
 }
 
 void CsvBlockImp::SetCommentSign(char16_t sign) {
   configuration_.commentSigns.Assign(sign);
+  UpdateTokenStops();
 }
 
 void CsvBlockImp::SetThousandsSeparator(char16_t unit) {
@@ -232,6 +240,77 @@ uint64_t CsvBlockImp::SkipLinesCount(const uint64_t& count) {
   uint64_t done = 0;
   while (done < count && NextLine()) ++done;
   return done;
+}
+
+uint64_t CsvBlockImp::CountLinesBefore(const uint64_t& most, const char16_t* key) {
+  const std::u16string_view wanted(key != nullptr ? key : u"");
+  // The plain characters that fold to the key's first one; a line starting
+  // with any other character that begins a token holds no key.
+  std::array<bool, 0x80> mayBeginKey{};
+  if (!wanted.empty()) {
+    for (char16_t unit = 0; unit < 0x80; ++unit) {
+      mayBeginKey[unit] =
+          dsc::CompareNoCase(std::u16string_view(&unit, 1), wanted.substr(0, 1)) == 0;
+    }
+  }
+  if (!started_) {
+    if (!SkipCommentLines()) lineEnded_ = true;
+    started_ = true;
+  }
+  uint64_t lines = 0;
+  bool atLineStart = false;  // the current line may have been read from already
+  while (lines < most) {
+    if (atLineStart) {
+      lines += PassOverPlainLines(most - lines, mayBeginKey);
+      if (lines == most) break;
+    }
+    char16_t unit = 0;
+    const bool passOver = !lineEnded_ && stream_.PeekPlain(unit) &&
+                          (byteClasses_[unit] & (kByteStop | kByteWhitespace | kByteQuote)) == 0 &&
+                          !mayBeginKey[unit];
+    if (!passOver) {
+      const uint64_t lineStart = GetPosition();
+      uint64_t start = 0;
+      uint16_t length = 0;
+      const int32_t status = ReadToken(start, length, nullptr);
+      if (status == kLineEnded) break;
+      if (status == kTokenRead && !wanted.empty() &&
+          dsc::CompareNoCase(std::u16string_view(token_.data(), token_.size()), wanted) == 0) {
+        Seek(lineStart);
+        break;
+      }
+    }
+    ++lines;
+    if (!NextLine()) break;
+    atLineStart = true;
+  }
+  return lines;
+}
+
+uint64_t CsvBlockImp::PassOverPlainLines(uint64_t most, const std::array<bool, 0x80>& mayBeginKey) {
+  size_t count = 0;
+  const uint8_t* bytes = stream_.PlainBytes(count);
+  if (bytes == nullptr) return 0;
+  constexpr uint8_t kNoLineStart = kByteStop | kByteWhitespace | kByteQuote;
+  uint64_t lines = 0;
+  size_t at = 0;  // the first character of the current line
+  while (lines < most && at < count) {
+    const uint8_t first = bytes[at];
+    if (first >= 0x80 || (byteClasses_[first] & kNoLineStart) != 0 || mayBeginKey[first]) break;
+    // The line's end, or a byte from 0x80 on that stops the scan.
+    size_t next = at + 1 + lineEnds_.Find(bytes + at + 1, count - at - 1);
+    while (next < count && (byteClasses_[bytes[next]] & kByteLineEnd) != 0) ++next;
+    // NextLine would stop at the next line's first character only if it is
+    // here, plain, and starts no comment.
+    if (next >= count || bytes[next] >= 0x80 ||
+        (byteClasses_[bytes[next]] & kByteCommentSign) != 0) {
+      break;
+    }
+    ++lines;
+    at = next;
+  }
+  stream_.TakePlain(at);
+  return lines;
 }
 
 // --- tokens ----------------------------------------------------------------

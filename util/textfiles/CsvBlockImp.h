@@ -3,6 +3,7 @@
 // comment lines and the no-value marker are interpreted.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -94,6 +95,7 @@ class CsvBlockImp : public ICsvBlock {
   uint32_t AddRef() override { return ++refCount_; }
   void SetTimeFormatObject(conv::ITimeFormat* format) override;
   ICsvFormatter* GetFormatter() override { return &configuration_.formatter; }
+  uint64_t CountLinesBefore(const uint64_t& most, const char16_t* key) override;
 
  protected:
   virtual ~CsvBlockImp();
@@ -121,8 +123,15 @@ class CsvBlockImp : public ICsvBlock {
   // token is of any other kind.
   static constexpr int32_t kNotPlain = 2;
   inline int32_t ReadPlainToken(uint64_t& start, uint16_t& length, ICsvFormatter* formatter);
-  // Follows the setters of separators, line ends, whitespace and quotes.
+  // Follows the setters of separators, line ends, whitespace, quotes and
+  // comment signs.
   void UpdateTokenStops();
+  // CountLinesBefore's common case, from the first character of a line that
+  // NextLine reached: passes over at most `most` whole lines that lie in the
+  // stream's cache as plain bytes, start with a character that cannot begin
+  // the key and are followed there by the first character of another such
+  // line. Leaves the stream at that character and returns the lines passed.
+  uint64_t PassOverPlainLines(uint64_t most, const std::array<bool, 0x80>& mayBeginKey);
   // The next token converted into value, or the status of a token that is
   // not there (value unchanged).
   template <class Value>
@@ -152,7 +161,11 @@ class CsvBlockImp : public ICsvBlock {
   static constexpr uint8_t kByteSeparator = 2;
   static constexpr uint8_t kByteWhitespace = 4;
   static constexpr uint8_t kByteQuote = 8;
+  static constexpr uint8_t kByteLineEnd = 16;
+  static constexpr uint8_t kByteCommentSign = 32;
   uint8_t byteClasses_[256] = {};
+  // Where the plain rest of a line ends.
+  TokenScanner lineEnds_;
 };
 
 }  // namespace hx::util::file

@@ -183,6 +183,13 @@ class ICsvBlock {
   virtual void SetTimeFormatObject(conv::ITimeFormat* format) = 0;
   // 57: the block's own formatter (no reference added).
   virtual ICsvFormatter* GetFormatter() = 0;
+  // 58: counts the lines from the current one on, at most `most`, as
+  // reading each line's first token and then NextLine would, and stops
+  // before a line whose first token equals `key` ignoring case (the block is
+  // then fresh at that line's first character). Otherwise the block is left
+  // where the last NextLine left it. A line whose first character cannot
+  // begin the key is passed over without reading its token.
+  virtual uint64_t CountLinesBefore(const uint64_t& most, const char16_t* key) = 0;
 
  protected:
   ~ICsvBlock() = default;

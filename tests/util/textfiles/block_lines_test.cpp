@@ -1,10 +1,12 @@
-// CsvBlockImp: whole lines (NextLine, SkipLinesCount, ReadLine) and raw
-// characters (ReadChars).
+// CsvBlockImp: whole lines (NextLine, SkipLinesCount, CountLinesBefore,
+// ReadLine) and raw characters (ReadChars).
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "hx/dsc/CompareNoCase.h"
 #include "tests/util/textfiles/support/BlockFixture.h"
 
 namespace hx::util::file {
@@ -47,6 +49,113 @@ TEST(BlockLines, SkipLineIsNextLine) {
   EXPECT_EQ(block->GetNextToken(text), 0);
   EXPECT_EQ(text, u"c");
   EXPECT_FALSE(block->SkipLine());
+}
+
+// CountLinesBefore is a quick form of this loop: the first token of every
+// line, compared with the key, then the next line.
+uint64_t CountLinesByTokens(ICsvBlock& block, uint64_t most, const char16_t* key) {
+  uint64_t lines = 0;
+  dsc::WString token;
+  while (lines < most) {
+    const uint64_t lineStart = block.GetPosition();
+    const int32_t status = block.GetNextToken(token);
+    if (status == kLineEnded) break;
+    if (status == kTokenRead && !token.empty() && dsc::CompareNoCase(token, key) == 0) {
+      block.Seek(lineStart);
+      break;
+    }
+    ++lines;
+    if (!block.NextLine()) break;
+  }
+  return lines;
+}
+
+// What follows the count: the tokens of the line the block is in.
+std::vector<testing::RawToken> Rest(ICsvBlock& block) {
+  std::vector<testing::RawToken> rest = testing::ReadLineTokens(block);
+  if (block.NextLine()) {
+    const std::vector<testing::RawToken> next = testing::ReadLineTokens(block);
+    rest.insert(rest.end(), next.begin(), next.end());
+  }
+  return rest;
+}
+
+std::string AsUtf16(const std::string& bytes) {
+  std::string wide;
+  for (const char byte : bytes) {
+    wide.push_back(byte);
+    wide.push_back('\0');
+  }
+  return wide;
+}
+
+void ExpectCountsAsByTokens(const std::string& text, uint64_t most, const char16_t* key) {
+  for (const Encoding encoding : {kEncodingAnsi, kEncodingUtf16}) {
+    SCOPED_TRACE(encoding);
+    const std::string bytes = encoding == kEncodingUtf16 ? AsUtf16(text) : text;
+    BlockRef quick(MakeBlock(bytes, encoding));
+    BlockRef reference(MakeBlock(bytes, encoding));
+    for (ICsvBlock* block : {quick.get(), reference.get()}) {
+      block->SetCommentSign(u'#');
+      block->SetQuote(u'"');
+    }
+    EXPECT_EQ(quick->CountLinesBefore(most, key), CountLinesByTokens(*reference.get(), most, key));
+    EXPECT_EQ(Rest(*quick.get()), Rest(*reference.get()));
+  }
+}
+
+TEST(BlockLines, CountLinesBeforeStopsAtTheKeyLikeReadingEachFirstToken) {
+  struct Case {
+    const char* name;
+    std::string text;
+    uint64_t most;
+  };
+  const Case cases[] = {
+      {"NoKey", "1\t2\n3\t4\n5\t6\n", kAllLines},
+      {"KeyAnyCase", "1\t2\nCHANNELS\t3\n4\n", kAllLines},
+      {"KeyAfterBlanksAndQuoted", "1\n  channels\n\"Channels\"\t2\n", kAllLines},
+      {"KeyFirst", "Channels\t1\n2\n", kAllLines},
+      {"WordsThatStartLikeTheKey", "Chan\t1\nChannelsX\nC\n\"C\"\n1\n", kAllLines},
+      {"EmptyAndBlankLinesAndComments", "\n\n#Channels\n1\n   \n\t2\n,3\n#x\n", kAllLines},
+      {"CommentsOnly", "#a\n#b\n", kAllLines},
+      {"Empty", "", kAllLines},
+      {"Limit", "1\n2\n3\nChannels\n", 2},
+      {"LimitZero", "1\n2\n", 0},
+      {"NoLineEndAtTheEnd", "1\r\n2\r\n3", kAllLines},
+      {"NotPlain", "\xe9t\xe9\n\"unclosed\nChannels\n", kAllLines},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectCountsAsByTokens(c.text, c.most, u"Channels");
+  }
+  ExpectCountsAsByTokens("1\n\"\"\n2\n", kAllLines, u"");  // an empty key is never met
+}
+
+TEST(BlockLines, CountLinesBeforeOverManyLinesAcrossReadChunks) {
+  // Long texts reach the stream's chunk ends at every kind of place.
+  const char* const pieces[] = {"12.5\t3",
+                                "Chan\t1",
+                                "-4,5",
+                                "   7",
+                                "#note",
+                                "",
+                                "\"8\"\t9",
+                                "c1\tc2",
+                                "\t10",
+                                "x y z",
+                                "1234567890.123\t4\t5"};
+  std::mt19937 random(12);
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    const int lines = 50 + static_cast<int>(random() % 400);
+    const int keyAt = static_cast<int>(random() % (lines + 1));
+    for (int line = 0; line < lines; ++line) {
+      text += line == keyAt ? "channels\t2" : pieces[random() % std::size(pieces)];
+      text += random() % 3 == 0 ? "\r\n" : "\n";
+    }
+    SCOPED_TRACE(round);
+    ExpectCountsAsByTokens(text, random() % 4 == 0 ? random() % lines : kAllLines, u"Channels");
+  }
 }
 
 struct ReadLineStep {
