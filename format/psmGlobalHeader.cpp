@@ -237,15 +237,17 @@ void psmGlobalHeader::LoadSegments() {
   ICsvBlock& block = *block_;
   block.SetWhitespace(CharSet{u' '});
   block.SetTimeFormat(dateTimePatterns_.front());
+  WString key;
   for (;;) {
     bool found = false;
     for (;;) {
-      WString key;
       if (block.GetNextToken(key) == kTokenRead && Is(key, u"Channels")) {
         found = true;
         break;
       }
       if (!block.NextLine()) break;
+      // Up to the next line that may start a segment (or the end).
+      block.CountLinesBefore(UINT64_MAX, u"Channels");
     }
     if (!found) break;
     // A count that is no integer ends the list of segments.
