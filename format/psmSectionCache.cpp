@@ -31,7 +31,11 @@ bool psmSectionCache::Fill(util::file::ICsvBlock& block, uint64_t start, uint64_
   std::vector<double*> targets(last, nullptr);
   for (size_t k = 0; k < last; ++k) {
     if (!decode[k]) continue;
-    columns_[k] = std::make_unique_for_overwrite<double[]>(lines);
+    columns_[k] = dsc::LargeArray<double>::Make(lines);
+    if (!columns_[k]) {
+      Clear();
+      return false;
+    }
     targets[k] = columns_[k].get();
   }
   block.Seek(start);
@@ -65,12 +69,12 @@ bool psmSectionCache::Fill(util::file::ICsvBlock& block, uint64_t start, uint64_
 
 void psmSectionCache::Release(uint64_t column) {
   if (!Holds(column)) return;
-  columns_[column].reset();
+  columns_[column].Reset();
   if (--held_ == 0) Clear();
 }
 
 void psmSectionCache::Clear() {
-  std::vector<std::unique_ptr<double[]>>().swap(columns_);
+  std::vector<dsc::LargeArray<double>>().swap(columns_);
   lines_ = 0;
   held_ = 0;
 }

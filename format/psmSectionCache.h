@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "hx/dsc/LargeArray.h"
 #include "util/textfiles/ICsvBlock.h"
 #include "util/textfiles/ICsvFormatter.h"
 
@@ -27,7 +27,7 @@ class psmSectionCache {
   // column was read to its end).
   bool Empty() const { return held_ == 0; }
   bool Holds(uint64_t column) const {
-    return column < columns_.size() && columns_[column] != nullptr;
+    return column < columns_.size() && static_cast<bool>(columns_[column]);
   }
   // The values of a held column, one per line of the section.
   const double* Column(uint64_t column) const { return columns_[column].get(); }
@@ -36,7 +36,8 @@ class psmSectionCache {
   // Decodes `lines` lines from `start` (lines as the block counts them):
   // field k of each line for every k with decode[k], a field that holds no
   // value left as `noValue`. False, with nothing held, when the values
-  // would exceed the budget or the section has fewer lines.
+  // would exceed the budget, the memory for them is refused or the section
+  // has fewer lines.
   bool Fill(util::file::ICsvBlock& block, uint64_t start, uint64_t lines,
             const std::vector<bool>& decode, util::file::ICsvFormatter* formatter, double noValue);
   // The column's values are no longer needed.
@@ -47,8 +48,8 @@ class psmSectionCache {
   uint64_t budget_ = kDefaultBudget;
   uint64_t lines_ = 0;
   uint64_t held_ = 0;  // columns held
-  // Made without setting the values: each is written once, by the pass.
-  std::vector<std::unique_ptr<double[]>> columns_;
+  // Each value is written once, by the pass.
+  std::vector<dsc::LargeArray<double>> columns_;
 };
 
 }  // namespace hx

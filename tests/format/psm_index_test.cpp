@@ -15,6 +15,7 @@
 #include "format/psmChannelGroup.h"
 #include "format/psmFile.h"
 #include "format/psmGlobalHeader.h"
+#include "hx/dsc/osdep/winapi/SystemCalls.h"
 #include "tests/format/support/PsmFixture.h"
 #include "tests/format/support/PsmTexts.h"
 
@@ -257,6 +258,34 @@ TEST_F(DecodedSection, WrittenFilesGiveWhatColumnReadsGive) {
       ExpectSameEdges(WidePath("written.psm"), label);
     }
   }
+}
+
+// Refused memory for the decoded values is no error: the channels are read
+// from the file column by column instead.
+int g_refusedMappings = 0;
+
+TEST_F(DecodedSection, RefusedMemoryReadsColumnByColumn) {
+  const dsc::WString path =
+      Put("refused.psm", Crlf(HeaderWith(StandardSettings()) + OddSegment("5\t5\t4", "First")));
+  psmFile reference;
+  Open(reference, path, 0);
+  const std::vector<Bits> expected =
+      ReadGroup(*reference.GetHeader()->GetChannelGroup(0), kPatterns[0]);
+
+  namespace winapi = dsc::osdep::winapi;
+  winapi::SystemCalls refusing = winapi::GetSystemCalls();
+  refusing.mapAnonymous = [](size_t) -> void* {
+    ++g_refusedMappings;
+    return nullptr;
+  };
+  const winapi::SystemCallsOverride guard(refusing);
+  g_refusedMappings = 0;
+  for (const Pattern& pattern : kPatterns) {
+    psmFile file;
+    Open(file, path, psmSectionCache::kDefaultBudget);
+    EXPECT_EQ(ReadGroup(*file.GetHeader()->GetChannelGroup(0), pattern), expected) << pattern.name;
+  }
+  EXPECT_GT(g_refusedMappings, 0);
 }
 
 TEST_F(DecodedSection, ValuesAddedToTheFileAreReadAfterTheSectionWasDecoded) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "hx/dsc/osdep/winapi/SystemCalls.h"
+
 namespace hx::dsc::osdep::winapi {
 
 void* CoTaskMemAlloc(size_t bytes) {
@@ -19,6 +21,18 @@ void* CoTaskMemRealloc(void* block, size_t bytes) {
 
 void CoTaskMemFree(void* block) {
   std::free(block);
+}
+
+void* AllocateLargeBlock(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  void* block = GetSystemCalls().mapAnonymous(bytes);
+  // Only a hint: without huge pages the block works the same.
+  if (block != nullptr) GetSystemCalls().adviseHugePages(block, bytes);
+  return block;
+}
+
+void FreeLargeBlock(void* block, size_t bytes) {
+  if (block != nullptr) GetSystemCalls().munmap(block, bytes);
 }
 
 }  // namespace hx::dsc::osdep::winapi

@@ -1,5 +1,6 @@
 // COM task memory: the allocator that host and library share for texts and
 // record lists, so that either side may free or grow the other's blocks.
+// And large blocks of the library's own, straight from the system.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +16,17 @@ void* CoTaskMemRealloc(void* block, size_t bytes);
 
 // free. Keeps: a null block is ignored.
 void CoTaskMemFree(void* block);
+
+// A block of `bytes` zero bytes mapped from the system rather than taken
+// from the heap (VirtualAlloc's committed read-write memory): pages are made
+// when first touched and go back to the system when the block is freed.
+// Regions of 2 MiB are offered to the kernel's transparent huge pages, so
+// that filling a large block takes one page fault per 2 MiB rather than one
+// per 4 KiB. Null when refused or for 0 bytes.
+void* AllocateLargeBlock(size_t bytes);
+
+// Gives back a block of AllocateLargeBlock with the size it was asked for.
+// A null block is ignored.
+void FreeLargeBlock(void* block, size_t bytes);
 
 }  // namespace hx::dsc::osdep::winapi

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,9 +84,30 @@ int RealRandom(void* buffer, size_t count) {
   return 0;
 }
 
+void* RealMapAnonymous(size_t length) {
+  void* address =
+      ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return address == MAP_FAILED ? nullptr : address;
+}
+int RealMunmap(void* address, size_t length) {
+  return ::munmap(address, length);
+}
+int RealAdviseHugePages(void* address, size_t length) {
+#if defined(MADV_HUGEPAGE)
+  return ::madvise(address, length, MADV_HUGEPAGE);
+#else
+  (void)address;
+  (void)length;
+  errno = EINVAL;
+  return -1;
+#endif
+}
+
 const SystemCalls kReal = {
-    RealOpen,  RealClose,     RealRead,  RealWrite, RealPread,  RealLseek,  RealFstat,  RealStat,
-    RealFcntl, RealFtruncate, RealFsync, RealFlock, RealUnlink, RealRename, RealGetenv, RealRandom,
+    RealOpen,   RealClose,        RealRead,   RealWrite,           RealPread,
+    RealLseek,  RealFstat,        RealStat,   RealFcntl,           RealFtruncate,
+    RealFsync,  RealFlock,        RealUnlink, RealRename,          RealGetenv,
+    RealRandom, RealMapAnonymous, RealMunmap, RealAdviseHugePages,
 };
 
 const SystemCalls* g_live = &kReal;

@@ -37,6 +37,12 @@ struct SystemCalls {
   const char* (*getenv)(const char* name);
   // Fills count bytes with unpredictable values (names of temporary files).
   int (*random)(void* buffer, size_t count);
+  // mmap of `length` bytes of private, anonymous, readable and writable
+  // memory; null (not MAP_FAILED) on failure.
+  void* (*mapAnonymous)(size_t length);
+  int (*munmap)(void* address, size_t length);
+  // madvise(MADV_HUGEPAGE): the region may be backed by huge pages.
+  int (*adviseHugePages)(void* address, size_t length);
 };
 
 // The table of the real system calls.
