@@ -289,6 +289,17 @@ struct Measurement::Impl {
   // Per group, per channel: the value sequence instance and its entity.
   std::vector<std::vector<ComPtr<IPluginInstanceDa>>> sequences;
   std::vector<ComPtr<IPluginInstanceDa>> keep;  // groups and channels
+
+  // The value array of up to `count` values from `first`; empty past the end.
+  OwnedValue ReadChunk(size_t group, size_t channel, uint64_t first, uint64_t count) {
+    const ChannelInfo& info = groups.at(group).channels.at(channel);
+    IPluginInstanceDa* sequence = sequences.at(group).at(channel).get();
+    if (first > info.valueCount) throw Error(eErrIndex, "first value beyond the channel");
+    if (!sequence || count == 0 || first == info.valueCount) return {};
+    if (first > 0x7ffffffe) Misuse("value position beyond 2^31");
+    const auto n = static_cast<int32_t>(std::min<uint64_t>(count, 0x7fffffff));
+    return session->Read(sequence, u"values", static_cast<int32_t>(first), n);
+  }
 };
 
 Measurement::Measurement(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -303,13 +314,7 @@ const std::vector<GroupInfo>& Measurement::Groups() const {
 
 std::vector<double> Measurement::ReadValues(size_t group, size_t channel, uint64_t first,
                                             uint64_t count) {
-  const ChannelInfo& info = impl_->groups.at(group).channels.at(channel);
-  IPluginInstanceDa* sequence = impl_->sequences.at(group).at(channel).get();
-  if (first > info.valueCount) throw Error(eErrIndex, "first value beyond the channel");
-  if (!sequence || count == 0 || first == info.valueCount) return {};
-  if (first > 0x7ffffffe) Misuse("value position beyond 2^31");
-  const auto n = static_cast<int32_t>(std::min<uint64_t>(count, 0x7fffffff));
-  OwnedValue value = impl_->session->Read(sequence, u"values", static_cast<int32_t>(first), n);
+  const OwnedValue value = impl_->ReadChunk(group, channel, first, count);
   if (value.Count() < 1) return {};
   return ReadAsDoubles(value.Get());
 }
@@ -318,8 +323,18 @@ void Measurement::ReadAll(size_t group, size_t channel, uint64_t chunk,
                           const std::function<void(const double*, size_t)>& sink) {
   const uint64_t total = impl_->groups.at(group).channels.at(channel).valueCount;
   chunk = std::max<uint64_t>(chunk, 1);
+  std::vector<double> converted;  // values of other types than double
   for (uint64_t first = 0; first < total;) {
-    const std::vector<double> values = ReadValues(group, channel, first, chunk);
+    const OwnedValue value = impl_->ReadChunk(group, channel, first, chunk);
+    if (value.Count() < 1) break;
+    // Doubles go to the sink where the plug-in put them.
+    std::span<const double> values;
+    if (value.Type() == DT_DOUBLE) {
+      values = ViewDoubles(value.Get());
+    } else {
+      ReadAsDoubles(value.Get(), converted);
+      values = converted;
+    }
     if (values.empty()) break;
     sink(values.data(), values.size());
     first += values.size();

@@ -1,7 +1,9 @@
 #include "host/HostServices.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "DataCache/Values.h"
 #include "DataCache/WStringDa.h"
@@ -20,6 +22,7 @@ HostServices::~HostServices() {
     DestroyElements(block, data);
     std::free(data);
   }
+  std::free(kept_);
 }
 
 DataCache::HRESULT HostServices::QueryInterface(const DataCache::GUID& iid, void** out) {
@@ -72,11 +75,12 @@ uint32_t HostServices::ElementSize(uint32_t type) {
 void* HostServices::Allocate(const uint32_t& type, const int32_t& count) {
   const uint32_t size = ElementSize(type);
   if (count < 1 || size == 0) return nullptr;
-  // calloc checks count * size for overflow and gives the zeroes that the
-  // number, date and reference elements start with.
-  void* data = std::calloc(static_cast<size_t>(count), size);
+  // Elements start as zeroes (numbers, dates, references) or are built on
+  // them (strings). count and size are below 2^32, so their product fits.
+  size_t bytes = 0;
+  void* data = ZeroedBlock(static_cast<size_t>(count) * size, bytes);
   if (!data) return nullptr;
-  const Block block{type, count};
+  const Block block{type, count, bytes};
   int32_t built = 0;
   try {
     if (type == DataCache::DT_STRING) {
@@ -104,7 +108,29 @@ void HostServices::Free(const uint32_t& type, void* data) {
   if (block.type != type) ++misusedFrees_;
   live_.erase(found);
   DestroyElements(block, data);
-  std::free(data);
+  Keep(data, block.bytes);
+}
+
+void* HostServices::ZeroedBlock(size_t bytes, size_t& size) {
+  // A kept block serves requests down to half its size.
+  if (kept_ != nullptr && keptBytes_ >= bytes && keptBytes_ / 2 <= bytes) {
+    void* data = std::exchange(kept_, nullptr);
+    size = std::exchange(keptBytes_, 0);
+    std::memset(data, 0, bytes);
+    return data;
+  }
+  size = bytes;
+  return std::calloc(1, bytes);
+}
+
+void HostServices::Keep(void* data, size_t bytes) {
+  if (bytes < kKeptFrom) {
+    std::free(data);
+    return;
+  }
+  std::free(kept_);
+  kept_ = data;
+  keptBytes_ = bytes;
 }
 
 uint64_t HostServices::LiveElements() const {

@@ -4,8 +4,11 @@
 // DT_STRING element, zeroes for numbers and dates, null references) and Free
 // destroys them. The object keeps a record of every live array so that misuse
 // (a foreign pointer, a second free, a free under another type) is counted
-// instead of corrupting memory, and so that a leak can be seen. Like every
-// object of the interface it is used from one thread at a time.
+// instead of corrupting memory, and so that a leak can be seen. The last
+// large array freed is kept for the next request of about its size: a
+// program reading values in chunks asks for the same size again and again,
+// and memory used before costs less than new pages. Like every object of the
+// interface it is used from one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -55,14 +58,25 @@ class HostServices final : public DataCache::IHostServicesDa {
   struct Block {
     uint32_t type;
     int32_t count;
+    size_t bytes = 0;  // of the memory block, which may be larger than the elements
   };
 
   HostServices() = default;
   ~HostServices();
 
   static void DestroyElements(const Block& block, void* data);
+  // A block of `bytes` zero bytes, the kept one where it suits, else new;
+  // `size` is set to the block's true size.
+  void* ZeroedBlock(size_t bytes, size_t& size);
+  // Keeps a large block (giving back the one kept before) or frees it.
+  void Keep(void* data, size_t bytes);
+
+  // Arrays from this size on are kept when freed.
+  static constexpr size_t kKeptFrom = size_t{1} << 20;
 
   std::unordered_map<void*, Block> live_;
+  void* kept_ = nullptr;
+  size_t keptBytes_ = 0;
   uint64_t totalAllocations_ = 0;
   uint64_t misusedFrees_ = 0;
   uint32_t references_ = 1;

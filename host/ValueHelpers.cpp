@@ -71,7 +71,7 @@ std::vector<T> ReadPlain(const AttributeValueDa& value, uint32_t type) {
 template <class T>
 void ConvertInto(std::vector<double>& out, const void* data, int32_t count) {
   const T* elements = static_cast<const T*>(data);
-  for (int32_t i = 0; i < count; ++i) out.push_back(static_cast<double>(elements[i]));
+  out.assign(elements, elements + count);
 }
 
 }  // namespace
@@ -220,9 +220,20 @@ std::vector<std::u16string> ReadStrings(const AttributeValueDa& value) {
   return texts;
 }
 
+std::span<const double> ViewDoubles(const AttributeValueDa& value) {
+  const int32_t count = ReadableCount(value, DT_DOUBLE);
+  return {static_cast<const double*>(value.data), static_cast<size_t>(count)};
+}
+
 std::vector<double> ReadAsDoubles(const AttributeValueDa& value) {
   std::vector<double> out;
-  if ((value.flags & kValueReserved) || value.type == DT_UNKNOWN) return out;
+  ReadAsDoubles(value, out);
+  return out;
+}
+
+void ReadAsDoubles(const AttributeValueDa& value, std::vector<double>& out) {
+  out.clear();
+  if ((value.flags & kValueReserved) || value.type == DT_UNKNOWN) return;
   switch (value.type) {
     case DT_BYTE:
     case DT_SHORT:
@@ -239,7 +250,6 @@ std::vector<double> ReadAsDoubles(const AttributeValueDa& value) {
       throw std::invalid_argument("value of a type that is not a number");
   }
   const int32_t count = ReadableCount(value, value.type);
-  out.reserve(static_cast<size_t>(count));
   switch (value.type) {
     case DT_BYTE:
       ConvertInto<uint8_t>(out, value.data, count);
@@ -270,7 +280,6 @@ std::vector<double> ReadAsDoubles(const AttributeValueDa& value) {
       ConvertInto<int8_t>(out, value.data, count);
       break;
   }
-  return out;
 }
 
 }  // namespace psm::host

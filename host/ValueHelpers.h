@@ -129,5 +129,10 @@ std::vector<DataCache::IUnknownDa*> ReadIds(const AttributeValueDa& value);
 // is read as signed, as the plug-in reads it. Other types throw
 // std::invalid_argument.
 std::vector<double> ReadAsDoubles(const AttributeValueDa& value);
+// The same into `out` (its old content replaced), keeping its capacity.
+void ReadAsDoubles(const AttributeValueDa& value, std::vector<double>& out);
+// The elements of a DT_DOUBLE value where they are (none for an empty or
+// reserved value); other types throw std::invalid_argument.
+std::span<const double> ViewDoubles(const AttributeValueDa& value);
 
 }  // namespace psm::host

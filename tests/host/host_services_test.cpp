@@ -57,6 +57,49 @@ TEST_F(HostServicesTest, ElementsArriveConstructed) {
   EXPECT_EQ(host_->MisusedFrees(), 0u);
 }
 
+// A large array freed is used again for the next request of about its size;
+// whatever it held before, the new elements arrive constructed.
+TEST_F(HostServicesTest, LargeArraysFreedAreUsedAgainConstructed) {
+  constexpr int32_t kLarge = 1 << 18;  // 2 MiB of doubles
+  struct Step {
+    uint32_t type;
+    int32_t count;
+    bool same;  // the block of the array freed before
+  };
+  const Step steps[] = {
+      {DT_DOUBLE, kLarge, false},
+      {DT_DOUBLE, kLarge, true},
+      {DT_DOUBLE, kLarge / 2, true},  // down to half the size
+      {DT_DOUBLE, kLarge / 2 - 1, false},
+      {DT_DOUBLE, kLarge, false},
+      {DT_STRING, kLarge / 3, true},  // 24-byte elements
+      {DT_BYTE, kLarge * 8, true},    // any type
+      {DT_BYTE, 100, false},
+  };
+  void* before = nullptr;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.count);
+    auto* bytes = static_cast<unsigned char*>(Allocate(step.type, step.count));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes == before, step.same);
+    const size_t size = static_cast<size_t>(step.count) * HostServices::ElementSize(step.type);
+    if (step.type == DT_STRING) {
+      auto* strings = reinterpret_cast<WStringDa*>(bytes);
+      EXPECT_TRUE(strings[0].Empty());
+      EXPECT_TRUE(strings[step.count - 1].Empty());
+      strings[7].Assign(u"kept until Free");
+    } else {
+      const std::vector<unsigned char> zeroes(size, 0);
+      EXPECT_EQ(std::memcmp(bytes, zeroes.data(), size), 0);
+      std::memset(bytes, 0x5A, size);
+    }
+    Free(step.type, bytes);
+    before = bytes;
+  }
+  EXPECT_EQ(host_->LiveArrays(), 0u);
+  EXPECT_EQ(host_->MisusedFrees(), 0u);
+}
+
 TEST_F(HostServicesTest, NothingForCountsBelowOneOrTypesWithoutElements) {
   struct Case {
     uint32_t type;
