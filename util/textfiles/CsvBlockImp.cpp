@@ -238,7 +238,10 @@ bool CsvBlockImp::SkipLines(const uint64_t& count) {
 
 uint64_t CsvBlockImp::SkipLinesCount(const uint64_t& count) {
   uint64_t done = 0;
-  while (done < count && NextLine()) ++done;
+  while (done < count && NextLine()) {
+    ++done;
+    done += PassOverPlainLines(count - done, nullptr);
+  }
   return done;
 }
 
@@ -261,7 +264,7 @@ uint64_t CsvBlockImp::CountLinesBefore(const uint64_t& most, const char16_t* key
   bool atLineStart = false;  // the current line may have been read from already
   while (lines < most) {
     if (atLineStart) {
-      lines += PassOverPlainLines(most - lines, mayBeginKey);
+      lines += PassOverPlainLines(most - lines, &mayBeginKey);
       if (lines == most) break;
     }
     char16_t unit = 0;
@@ -287,7 +290,7 @@ uint64_t CsvBlockImp::CountLinesBefore(const uint64_t& most, const char16_t* key
   return lines;
 }
 
-uint64_t CsvBlockImp::PassOverPlainLines(uint64_t most, const std::array<bool, 0x80>& mayBeginKey) {
+uint64_t CsvBlockImp::PassOverPlainLines(uint64_t most, const std::array<bool, 0x80>* mayBeginKey) {
   size_t count = 0;
   const uint8_t* bytes = stream_.PlainBytes(count);
   if (bytes == nullptr) return 0;
@@ -295,8 +298,12 @@ uint64_t CsvBlockImp::PassOverPlainLines(uint64_t most, const std::array<bool, 0
   uint64_t lines = 0;
   size_t at = 0;  // the first character of the current line
   while (lines < most && at < count) {
-    const uint8_t first = bytes[at];
-    if (first >= 0x80 || (byteClasses_[first] & kNoLineStart) != 0 || mayBeginKey[first]) break;
+    if (mayBeginKey != nullptr) {
+      const uint8_t first = bytes[at];
+      if (first >= 0x80 || (byteClasses_[first] & kNoLineStart) != 0 || (*mayBeginKey)[first]) {
+        break;
+      }
+    }
     // The line's end, or a byte from 0x80 on that stops the scan.
     size_t next = at + 1 + lineEnds_.Find(bytes + at + 1, count - at - 1);
     while (next < count && (byteClasses_[bytes[next]] & kByteLineEnd) != 0) ++next;

@@ -126,12 +126,14 @@ class CsvBlockImp : public ICsvBlock {
   // Follows the setters of separators, line ends, whitespace, quotes and
   // comment signs.
   void UpdateTokenStops();
-  // CountLinesBefore's common case, from the first character of a line that
-  // NextLine reached: passes over at most `most` whole lines that lie in the
-  // stream's cache as plain bytes, start with a character that cannot begin
-  // the key and are followed there by the first character of another such
-  // line. Leaves the stream at that character and returns the lines passed.
-  uint64_t PassOverPlainLines(uint64_t most, const std::array<bool, 0x80>& mayBeginKey);
+  // The common case of passing over lines, from the first character of a
+  // line that NextLine reached: passes over at most `most` whole lines that
+  // lie in the stream's cache as plain bytes and are followed there by the
+  // first character of another line, as as many NextLine calls would. With
+  // `mayBeginKey`, only lines that start with a plain character that begins
+  // a token and is not marked there. Leaves the stream at the next line's
+  // first character and returns the lines passed.
+  uint64_t PassOverPlainLines(uint64_t most, const std::array<bool, 0x80>* mayBeginKey);
   // The next token converted into value, or the status of a token that is
   // not there (value unchanged).
   template <class Value>

@@ -104,6 +104,25 @@ void ExpectCountsAsByTokens(const std::string& text, uint64_t most, const char16
   }
 }
 
+// SkipLinesCount passes over whole lines in place where it can: the same as
+// one NextLine after the other.
+void ExpectSkipsAsNextLine(const std::string& text, uint64_t most) {
+  for (const Encoding encoding : {kEncodingAnsi, kEncodingUtf16}) {
+    SCOPED_TRACE(encoding);
+    const std::string bytes = encoding == kEncodingUtf16 ? AsUtf16(text) : text;
+    BlockRef quick(MakeBlock(bytes, encoding));
+    BlockRef reference(MakeBlock(bytes, encoding));
+    for (ICsvBlock* block : {quick.get(), reference.get()}) {
+      block->SetCommentSign(u'#');
+      block->SetQuote(u'"');
+    }
+    uint64_t expected = 0;
+    while (expected < most && reference->NextLine()) ++expected;
+    EXPECT_EQ(quick->SkipLinesCount(most), expected);
+    EXPECT_EQ(Rest(*quick.get()), Rest(*reference.get()));
+  }
+}
+
 TEST(BlockLines, CountLinesBeforeStopsAtTheKeyLikeReadingEachFirstToken) {
   struct Case {
     const char* name;
@@ -154,7 +173,9 @@ TEST(BlockLines, CountLinesBeforeOverManyLinesAcrossReadChunks) {
       text += random() % 3 == 0 ? "\r\n" : "\n";
     }
     SCOPED_TRACE(round);
-    ExpectCountsAsByTokens(text, random() % 4 == 0 ? random() % lines : kAllLines, u"Channels");
+    const uint64_t most = random() % 4 == 0 ? random() % lines : kAllLines;
+    ExpectCountsAsByTokens(text, most, u"Channels");
+    ExpectSkipsAsNextLine(text, most);
   }
 }
 
