@@ -455,6 +455,23 @@ int32_t CsvBlockImp::ReadToken(uint64_t& start, uint16_t& length, ICsvFormatter*
 }
 
 bool CsvBlockImp::SkipToken() {
+  // An unquoted token in the cache as plain bytes is passed over in place:
+  // whether it is the no-value marker makes no difference here.
+  size_t count = 0;
+  const uint8_t* bytes = started_ && !lineEnded_ ? stream_.PlainBytes(count) : nullptr;
+  if (bytes != nullptr) {
+    size_t first = 0;
+    while (first < count && (byteClasses_[bytes[first]] & kByteWhitespace) != 0) ++first;
+    if (first < count && (byteClasses_[bytes[first]] & (kByteStop | kByteQuote)) == 0) {
+      const size_t last = first + 1 + tokenEnds_.Find(bytes + first + 1, count - first - 1);
+      if (last < count && bytes[last] < 0x80) {
+        token_.Clear();
+        lineEnded_ = (byteClasses_[bytes[last]] & kByteSeparator) == 0;
+        stream_.TakePlain(last + 1);
+        return true;
+      }
+    }
+  }
   uint64_t start = 0;
   uint16_t length = 0;
   return ReadToken(start, length, nullptr) != kLineEnded;

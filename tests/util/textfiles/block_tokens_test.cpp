@@ -328,6 +328,32 @@ TEST(BlockTokens, TokensAcrossChunkEndsMatchAPlainSplit) {
   }
   EXPECT_EQ(tokens, expectedTokens);
   EXPECT_EQ(spans, expectedSpans);
+
+  // Tokens passed over with SkipToken, some here and some there, leave the
+  // others as they were.
+  std::vector<RawToken> kept;
+  std::vector<RawToken> expectedKept;
+  {
+    BlockRef block(MakeBlock(bytes));
+    std::mt19937 choice(3);
+    size_t index = 0;  // into expectedTokens
+    std::vector<char16_t> raw;
+    do {
+      for (;;) {
+        if (choice() % 2 == 0) {
+          if (!block->SkipToken()) break;
+        } else {
+          const int32_t status = block->GetNextTokenRaw(raw);
+          if (status == kEnded) break;
+          kept.push_back({status, std::u16string(raw.begin(), raw.end() - 1)});
+          expectedKept.push_back(expectedTokens.at(index));
+        }
+        ++index;
+      }
+    } while (block->NextLine());
+    EXPECT_EQ(index, expectedTokens.size());
+  }
+  EXPECT_EQ(kept, expectedKept);
 }
 
 // A read error while looking for a token is not the end of the line.
