@@ -448,17 +448,30 @@ void psmChannelGroup::ReadBlockValues(uint32_t start, uint32_t count, uint32_t& 
   read = static_cast<uint32_t>(delivered);
 }
 
+bool psmChannelGroup::Decodes(const IChannelDataBlock& block) const {
+  return block.GetKind() == kColumnValues ||
+         (block.GetKind() == kColumnXValues && !header_->GetHideXChannels());
+}
+
 bool psmChannelGroup::ReadDecoded(uint64_t column, uint64_t start, uint64_t wanted,
                                   uint64_t available, double* buffer,
                                   const IChannelDataBlock& block) {
-  if (block.GetKind() != kColumnValues) return false;
+  if (!Decodes(block)) return false;
   if (!cache_.Holds(column)) {
-    // Once some columns were read to their end, the others are still
-    // held: a column read again goes to the file rather than decoding the
-    // section once more.
-    if (!cache_.Empty() || decodeRefused_) return false;
-    std::vector<bool> decode;
-    for (const auto& each : blocks_) decode.push_back(each->GetKind() == kColumnValues);
+    // A column read again after its end goes to the file rather than
+    // decoding the section once more.
+    if (decodeRefused_ || decodedAll_ || column == firstColumn_) return false;
+    std::vector<bool> decode(blocks_.size(), false);
+    if (firstColumn_ == kNoColumn) {
+      // Alone: a program that reads a single channel pays for no other.
+      firstColumn_ = column;
+      decode[column] = true;
+    } else {
+      // The rest in one pass, now that channel after channel is read.
+      for (size_t k = 0; k < blocks_.size(); ++k)
+        decode[k] = k != firstColumn_ && Decodes(*blocks_[k]);
+      decodedAll_ = true;
+    }
     const uint64_t lines = reader_->GetNumberOfLines();
     if (!cache_.Fill(*reader_->GetBlock(), reader_->GetStartPosition(), lines, decode,
                      header_->GetDataFormatter(), kNoValue)) {
@@ -617,6 +630,8 @@ void psmChannelGroup::Write(ICsvBlock* block, util::file::IFileIO* file) {
     maxSamples_ = blockLength;
     cache_.Clear();
     decodeRefused_ = false;
+    firstColumn_ = kNoColumn;
+    decodedAll_ = false;
     if (reader_) {
       reader_->ResetChannels(dataStart, total);
     } else {

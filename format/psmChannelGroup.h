@@ -68,9 +68,11 @@ class psmChannelGroup {
   uint32_t GetBlockValueCount(const IChannelDataBlock* block);
   // Up to count values of the column from start; values the file leaves
   // empty or that hold no number read as NaN. Error 14 when start lies
-  // beyond the column's values. The first read decodes every value column
-  // of the section at once when their values fit the decode budget, so that
-  // reading channel after channel parses each line once.
+  // beyond the column's values. The first column read is decoded alone;
+  // once a second one is read, every other value column of the section (and
+  // every X column while X channels are shown) is decoded in one pass, when
+  // their values fit the decode budget: reading channel after channel parses
+  // each line at most twice, and reading one channel costs its own scan.
   void ReadBlockValues(uint32_t start, uint32_t count, uint32_t& read, double* buffer,
                        const IChannelDataBlock* block);
   // The bytes the decoded values of the section may take; beyond, columns
@@ -79,6 +81,9 @@ class psmChannelGroup {
     cache_.SetBudget(bytes);
     decodeRefused_ = false;
   }
+  // Whether the values of the column (a field of the data lines, counted
+  // from 0) are held decoded: for tests.
+  bool HoldsDecoded(uint64_t column) const { return cache_.Holds(column); }
 
   // Writes the segment's header (first time) and the data lines not yet in
   // the file at the end of the file. Error 64 when lines would have to be
@@ -99,6 +104,8 @@ class psmChannelGroup {
   // no data line.
   bool ReadFirstDataLine(util::file::ICsvBlock& block, size_t columns);
   uint64_t CountDataLines(util::file::ICsvBlock& block);
+  // Whether a decoding pass takes the column's values.
+  bool Decodes(const IChannelDataBlock& block) const;
   // Serves the read from the decoded section; false when the column is not
   // decoded and cannot be.
   bool ReadDecoded(uint64_t column, uint64_t start, uint64_t wanted, uint64_t available,
@@ -130,6 +137,10 @@ class psmChannelGroup {
   // The section could not be decoded (over the budget, or shorter than
   // counted).
   bool decodeRefused_ = false;
+  // The first column read, decoded alone; then the pass for the others.
+  static constexpr uint64_t kNoColumn = UINT64_MAX;
+  uint64_t firstColumn_ = kNoColumn;
+  bool decodedAll_ = false;
 };
 
 }  // namespace hx

@@ -20,30 +20,37 @@ void FillRest(const std::vector<double*>& targets, size_t first, uint64_t line, 
 bool psmSectionCache::Fill(util::file::ICsvBlock& block, uint64_t start, uint64_t lines,
                            const std::vector<bool>& decode, util::file::ICsvFormatter* formatter,
                            double noValue) {
-  Clear();
-  const uint64_t wanted = static_cast<uint64_t>(std::count(decode.begin(), decode.end(), true));
+  if (held_ != 0 && lines != lines_) Clear();
+  std::vector<bool> fresh(decode.size(), false);
+  uint64_t wanted = 0;
+  for (size_t k = 0; k < decode.size(); ++k) {
+    fresh[k] = decode[k] && !Holds(k);
+    wanted += fresh[k] ? 1 : 0;
+  }
   if (lines == 0 || wanted == 0) return false;
-  if (lines > budget_ / sizeof(double) / wanted) return false;
+  if (lines > budget_ / sizeof(double) / (held_ + wanted)) return false;
   // Fields after the last decoded one are not looked at.
   const size_t last = static_cast<size_t>(
-      decode.size() - (std::find(decode.rbegin(), decode.rend(), true) - decode.rbegin()));
-  columns_.resize(decode.size());
+      fresh.size() - (std::find(fresh.rbegin(), fresh.rend(), true) - fresh.rbegin()));
+  if (columns_.size() < decode.size()) columns_.resize(decode.size());
+  // Gives back what this pass took, keeping the columns held before.
+  auto dropFresh = [&] {
+    for (size_t k = 0; k < last; ++k) {
+      if (fresh[k]) columns_[k].Reset();
+    }
+    if (held_ == 0) Clear();
+    return false;
+  };
   std::vector<double*> targets(last, nullptr);
   for (size_t k = 0; k < last; ++k) {
-    if (!decode[k]) continue;
+    if (!fresh[k]) continue;
     columns_[k] = dsc::LargeArray<double>::Make(lines);
-    if (!columns_[k]) {
-      Clear();
-      return false;
-    }
+    if (!columns_[k]) return dropFresh();
     targets[k] = columns_[k].get();
   }
   block.Seek(start);
   for (uint64_t line = 0; line < lines; ++line) {
-    if (line != 0 && !block.NextLine()) {
-      Clear();
-      return false;
-    }
+    if (line != 0 && !block.NextLine()) return dropFresh();
     for (size_t k = 0; k < last; ++k) {
       if (targets[k] == nullptr) {
         if (!block.SkipToken()) {
@@ -63,7 +70,7 @@ bool psmSectionCache::Fill(util::file::ICsvBlock& block, uint64_t start, uint64_
     }
   }
   lines_ = lines;
-  held_ = wanted;
+  held_ += wanted;
   return true;
 }
 

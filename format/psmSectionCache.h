@@ -1,7 +1,7 @@
 // The decoded values of a segment's data section, for reading every channel
 // without rescanning the section for each: one pass over the lines converts
-// the value columns of each line together, and each column's values stay
-// until that column has been read to its end. The pass is taken only when
+// the wanted value columns of each line together, and each column's values
+// stay until that column has been read to its end. A pass is taken only when
 // the values as doubles fit the memory budget; otherwise the caller reads
 // column by column as before.
 #pragma once
@@ -23,8 +23,8 @@ class psmSectionCache {
   void SetBudget(uint64_t bytes) { budget_ = bytes; }
   uint64_t GetBudget() const { return budget_; }
 
-  // Nothing held, and no pass taken since the last Clear (or since every
-  // column was read to its end).
+  // Nothing held: no pass taken since the last Clear, or every column
+  // decoded was read to its end.
   bool Empty() const { return held_ == 0; }
   bool Holds(uint64_t column) const {
     return column < columns_.size() && static_cast<bool>(columns_[column]);
@@ -34,10 +34,12 @@ class psmSectionCache {
   uint64_t GetLineCount() const { return lines_; }
 
   // Decodes `lines` lines from `start` (lines as the block counts them):
-  // field k of each line for every k with decode[k], a field that holds no
-  // value left as `noValue`. False, with nothing held, when the values
-  // would exceed the budget, the memory for them is refused or the section
-  // has fewer lines.
+  // field k of each line for every k with decode[k] that is not held yet, a
+  // field that holds no value left as `noValue`; the columns held stay. False,
+  // with only those held before, when the values held and new would exceed
+  // the budget, the memory for them is refused or the section has fewer
+  // lines. A section of another number of lines than the one held is
+  // decoded afresh.
   bool Fill(util::file::ICsvBlock& block, uint64_t start, uint64_t lines,
             const std::vector<bool>& decode, util::file::ICsvFormatter* formatter, double noValue);
   // The column's values are no longer needed.

@@ -81,7 +81,8 @@ const Pattern kPatterns[] = {
 class DecodedSection : public PsmTest {
  protected:
   // Opens the file; a budget of 0 reads every column from the file.
-  static void Open(psmFile& file, const dsc::WString& path, uint64_t budget) {
+  static void Open(psmFile& file, const dsc::WString& path, uint64_t budget, bool showX = false) {
+    if (showX) file.ShowXChannels();
     ASSERT_EQ(ThrownCode([&] { file.Open(path, true); }), 0u);
     auto* header = dynamic_cast<psmGlobalHeader*>(file.GetHeader());
     ASSERT_NE(header, nullptr);
@@ -157,22 +158,37 @@ class DecodedSection : public PsmTest {
 
   // Every group of the file read in every pattern through the decoded
   // section, against one read of each channel from the file.
+  // With X channels shown, their columns are decoded too. Small budgets
+  // leave room for the first channel read (of sections of up to 8 or 32
+  // lines) and have the others read from the file.
   void ExpectSameAsColumnReads(const dsc::WString& path, const std::string& label) {
-    psmFile reference;
-    Open(reference, path, 0);
-    const uint32_t groups = reference.GetHeader()->GetChannelGroupCount();
-    ASSERT_GT(groups, 0u) << label;
-    for (uint32_t g = 0; g < groups; ++g) {
-      const std::vector<Bits> expected =
-          ReadGroup(*reference.GetHeader()->GetChannelGroup(g), kPatterns[0]);
-      size_t valueCount = 0;
-      for (const Bits& channel : expected) valueCount += channel.size();
-      EXPECT_GT(valueCount, 0u) << label;
-      for (const Pattern& pattern : kPatterns) {
-        psmFile file;
-        Open(file, path, psmSectionCache::kDefaultBudget);
-        EXPECT_EQ(ReadGroup(*file.GetHeader()->GetChannelGroup(g), pattern), expected)
-            << label << " group " << g << " " << pattern.name;
+    for (const uint64_t budget : {psmSectionCache::kDefaultBudget, uint64_t{64}, uint64_t{256}}) {
+      for (const bool showX : {false, true}) {
+        ExpectSameAsColumnReads(path, label, budget, showX);
+      }
+    }
+  }
+
+  void ExpectSameAsColumnReads(const dsc::WString& path, const std::string& label, uint64_t budget,
+                               bool showX) {
+    {
+      psmFile reference;
+      Open(reference, path, 0, showX);
+      const uint32_t groups = reference.GetHeader()->GetChannelGroupCount();
+      ASSERT_GT(groups, 0u) << label;
+      for (uint32_t g = 0; g < groups; ++g) {
+        const std::vector<Bits> expected =
+            ReadGroup(*reference.GetHeader()->GetChannelGroup(g), kPatterns[0]);
+        size_t valueCount = 0;
+        for (const Bits& channel : expected) valueCount += channel.size();
+        EXPECT_GT(valueCount, 0u) << label;
+        for (const Pattern& pattern : kPatterns) {
+          psmFile file;
+          Open(file, path, budget, showX);
+          EXPECT_EQ(ReadGroup(*file.GetHeader()->GetChannelGroup(g), pattern), expected)
+              << label << " group " << g << " " << pattern.name << (showX ? " X shown" : "")
+              << " budget " << budget;
+        }
       }
     }
   }
@@ -260,6 +276,61 @@ TEST_F(DecodedSection, WrittenFilesGiveWhatColumnReadsGive) {
   }
 }
 
+// A program that reads one channel pays for the decoding of that channel
+// only (one block of memory); the others are decoded together once a second
+// channel is read.
+int g_mappings = 0;
+
+TEST_F(DecodedSection, FirstChannelIsDecodedAloneAndASecondDecodesTheRest) {
+  // Fields: X, A, B, C, Comment.
+  const dsc::WString path =
+      Put("second.psm", Crlf(HeaderWith(StandardSettings()) + OddSegment("5\t5\t4", "First")));
+  for (const bool showX : {false, true}) {
+    SCOPED_TRACE(showX);
+    namespace winapi = dsc::osdep::winapi;
+    winapi::SystemCalls counting = winapi::GetSystemCalls();
+    counting.mapAnonymous = [](size_t length) {
+      ++g_mappings;
+      return winapi::RealSystemCalls().mapAnonymous(length);
+    };
+    const winapi::SystemCallsOverride guard(counting);
+    g_mappings = 0;
+    psmFile file;
+    Open(file, path, psmSectionCache::kDefaultBudget, showX);
+    auto* header = dynamic_cast<psmGlobalHeader*>(file.GetHeader());
+    psmChannelGroup& segment = *header->GetSegment(0);
+    IChannelGroup& group = *header->GetChannelGroup(0);
+    const uint32_t a = showX ? 1 : 0;  // the X channel comes first when shown
+    IDataChannel& first = *group.GetChannel(a);
+    Bits values;
+    ReadInto(first, 0, 2, values);
+    EXPECT_EQ(g_mappings, 1);
+    const bool afterFirst[] = {false, true, false, false, false};
+    for (uint64_t column = 0; column < 5; ++column) {
+      EXPECT_EQ(segment.HoldsDecoded(column), afterFirst[column]) << column;
+    }
+
+    ReadInto(*group.GetChannel(a + 1), 0, 1, values);
+    EXPECT_EQ(g_mappings, showX ? 4 : 3);
+    const bool afterSecond[] = {showX, true, true, true, false};
+    for (uint64_t column = 0; column < 5; ++column) {
+      EXPECT_EQ(segment.HoldsDecoded(column), afterSecond[column]) << column;
+    }
+    // Read to its end, A is given back.
+    ReadInto(first, 2, first.GetValueCount() - 2, values);
+    EXPECT_FALSE(segment.HoldsDecoded(1));
+  }
+  // A budget of two columns' values (7 lines each) holds A, not A with both others.
+  psmFile file;
+  Open(file, path, 2 * 7 * sizeof(double));
+  auto* header = dynamic_cast<psmGlobalHeader*>(file.GetHeader());
+  Bits values;
+  ReadInto(*header->GetChannelGroup(0)->GetChannel(0), 0, 1, values);
+  ReadInto(*header->GetChannelGroup(0)->GetChannel(1), 0, 1, values);
+  EXPECT_TRUE(header->GetSegment(0)->HoldsDecoded(1));
+  EXPECT_FALSE(header->GetSegment(0)->HoldsDecoded(2));
+}
+
 // Refused memory for the decoded values is no error: the channels are read
 // from the file column by column instead.
 int g_refusedMappings = 0;
@@ -302,8 +373,15 @@ TEST_F(DecodedSection, ValuesAddedToTheFileAreReadAfterTheSectionWasDecoded) {
     channels.back()->SetSamples(2);
   }
   file.GetHeader()->Save();
-  // The first read decodes the section; C1 is still held afterwards.
+  // Reading C1 after C0 decodes the section; C1 is still held afterwards.
   EXPECT_TRUE(SameValues({1, 2}, ReadAll(*channels[0])));
+  double value = 0;
+  uint32_t read = 0;
+  channels[1]->ReadValues(0, 1, read, &value);
+  ASSERT_EQ(read, 1u);
+  EXPECT_EQ(value, 2.0);
+  auto* header = dynamic_cast<psmGlobalHeader*>(file.GetHeader());
+  ASSERT_TRUE(header->GetSegment(0)->HoldsDecoded(2));
   for (uint32_t c = 0; c < 2; ++c) {
     const double more[] = {c + 10.0, c + 20.0};
     channels[c]->WriteValues(2, 2, more);
