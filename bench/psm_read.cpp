@@ -8,6 +8,9 @@
 //   psm_read FILE --write OUT     read every channel, then write the same
 //                                 content to OUT through Client::Create
 //                                 (only the writing is timed)
+//   psm_read FILE --channels N    read only the first N channels of each
+//                                 group
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -30,10 +33,13 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--write")) {
-    std::cerr << "usage: psm_read FILE [--write OUT]\n";
+  const bool write = argc == 4 && std::string(argv[2]) == "--write";
+  const bool some = argc == 4 && std::string(argv[2]) == "--channels";
+  if (argc != 2 && !write && !some) {
+    std::cerr << "usage: psm_read FILE [--write OUT | --channels N]\n";
     return 2;
   }
+  const size_t most = some ? std::stoul(argv[3]) : SIZE_MAX;
   try {
     const std::string plugin = psm::host::Client::FindPlugin(argv[0]);
     if (plugin.empty()) {
@@ -41,7 +47,6 @@ int main(int argc, char** argv) {
       return 1;
     }
     psm::host::Client client(plugin);
-    const bool write = argc == 4;
     psm::host::MeasurementSpec plan;
 
     const auto started = std::chrono::steady_clock::now();
@@ -53,7 +58,7 @@ int main(int argc, char** argv) {
       for (size_t g = 0; g < groups.size(); ++g) {
         psm::host::GroupSpec group;
         group.name = groups[g].name;
-        for (size_t c = 0; c < groups[g].channels.size(); ++c) {
+        for (size_t c = 0; c < std::min(most, groups[g].channels.size()); ++c) {
           const psm::host::ChannelInfo& info = groups[g].channels[c];
           psm::host::ChannelSpec channel;
           if (write) {

@@ -468,8 +468,9 @@ bool psmChannelGroup::ReadDecoded(uint64_t column, uint64_t start, uint64_t want
       decode[column] = true;
     } else {
       // The rest in one pass, now that channel after channel is read.
-      for (size_t k = 0; k < blocks_.size(); ++k)
+      for (size_t k = 0; k < blocks_.size(); ++k) {
         decode[k] = k != firstColumn_ && Decodes(*blocks_[k]);
+      }
       decodedAll_ = true;
     }
     const uint64_t lines = reader_->GetNumberOfLines();
