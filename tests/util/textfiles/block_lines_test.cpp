@@ -89,38 +89,41 @@ std::string AsUtf16(const std::string& bytes) {
   return wide;
 }
 
-void ExpectCountsAsByTokens(const std::string& text, uint64_t most, const char16_t* key) {
+// In both encodings, with comment sign '#' and quote '"': the quick way of
+// counting lines gives the count of the reference way and leaves the block
+// where the reference leaves it.
+template <class Quick, class Reference>
+void ExpectSameCount(const std::string& text, Quick quick, Reference reference) {
   for (const Encoding encoding : {kEncodingAnsi, kEncodingUtf16}) {
     SCOPED_TRACE(encoding);
     const std::string bytes = encoding == kEncodingUtf16 ? AsUtf16(text) : text;
-    BlockRef quick(MakeBlock(bytes, encoding));
-    BlockRef reference(MakeBlock(bytes, encoding));
-    for (ICsvBlock* block : {quick.get(), reference.get()}) {
+    BlockRef a(MakeBlock(bytes, encoding));
+    BlockRef b(MakeBlock(bytes, encoding));
+    for (ICsvBlock* block : {a.get(), b.get()}) {
       block->SetCommentSign(u'#');
       block->SetQuote(u'"');
     }
-    EXPECT_EQ(quick->CountLinesBefore(most, key), CountLinesByTokens(*reference.get(), most, key));
-    EXPECT_EQ(Rest(*quick.get()), Rest(*reference.get()));
+    EXPECT_EQ(quick(*a.get()), reference(*b.get()));
+    EXPECT_EQ(Rest(*a.get()), Rest(*b.get()));
   }
+}
+
+void ExpectCountsAsByTokens(const std::string& text, uint64_t most, const char16_t* key) {
+  ExpectSameCount(
+      text, [&](ICsvBlock& block) { return block.CountLinesBefore(most, key); },
+      [&](ICsvBlock& block) { return CountLinesByTokens(block, most, key); });
 }
 
 // SkipLinesCount passes over whole lines in place where it can: the same as
 // one NextLine after the other.
 void ExpectSkipsAsNextLine(const std::string& text, uint64_t most) {
-  for (const Encoding encoding : {kEncodingAnsi, kEncodingUtf16}) {
-    SCOPED_TRACE(encoding);
-    const std::string bytes = encoding == kEncodingUtf16 ? AsUtf16(text) : text;
-    BlockRef quick(MakeBlock(bytes, encoding));
-    BlockRef reference(MakeBlock(bytes, encoding));
-    for (ICsvBlock* block : {quick.get(), reference.get()}) {
-      block->SetCommentSign(u'#');
-      block->SetQuote(u'"');
-    }
-    uint64_t expected = 0;
-    while (expected < most && reference->NextLine()) ++expected;
-    EXPECT_EQ(quick->SkipLinesCount(most), expected);
-    EXPECT_EQ(Rest(*quick.get()), Rest(*reference.get()));
-  }
+  ExpectSameCount(
+      text, [&](ICsvBlock& block) { return block.SkipLinesCount(most); },
+      [&](ICsvBlock& block) {
+        uint64_t lines = 0;
+        while (lines < most && block.NextLine()) ++lines;
+        return lines;
+      });
 }
 
 TEST(BlockLines, CountLinesBeforeStopsAtTheKeyLikeReadingEachFirstToken) {
