@@ -33,41 +33,11 @@ TimeFormatImp::TimeFormatImp(const WString& pattern, const WString& letters) {
   SetLocalizedPattern(pattern, letters);
 }
 
-uint32_t TimeFormatImp::Release() {
-  if (--refCount_ != 0) return refCount_;
-  delete this;
-  return 0;
-}
-
-uint32_t TimeFormatImp::AddRef() {
-  return ++refCount_;
-}
-
-WString TimeFormatImp::FormatValue(const TimeStamp& time) {
-  WString text;
-  Format(text, time);
-  return text;
-}
-
-TimeStamp TimeFormatImp::ParseValue(const WString& text) {
-  TimeStamp time;
-  Parse(time, text);
-  return time;
-}
-
-bool TimeFormatImp::SetLocalizedPattern(const WString& pattern, const WString& letters) {
-  return SetPattern(detail::TranslateLocalizedPattern(pattern.View(), letters.View()));
-}
-
 bool TimeFormatImp::SetPattern(const WString& pattern) {
   elements_ = detail::CutPattern(pattern.View(), true);
   twelveHour_ = std::any_of(pattern.begin(), pattern.end(), detail::IsAmPmLetter);
   parseMode_ = detail::IsFixedWidth(elements_, kFieldLetters, twelveHour_) ? 1 : 0;
   return true;
-}
-
-TimeStamp& TimeFormatImp::Parse(TimeStamp& out, const WString& text) {
-  return ParseText(out, text.data(), text.size());
 }
 
 TimeStamp& TimeFormatImp::ParseText(TimeStamp& out, const char16_t* text, uint32_t length) {

@@ -22,40 +22,10 @@ TimeFormatImp_1_3::TimeFormatImp_1_3(const WString& pattern, const WString& lett
   SetLocalizedPattern(pattern, letters);
 }
 
-uint32_t TimeFormatImp_1_3::Release() {
-  if (--refCount_ != 0) return refCount_;
-  delete this;
-  return 0;
-}
-
-uint32_t TimeFormatImp_1_3::AddRef() {
-  return ++refCount_;
-}
-
-WString TimeFormatImp_1_3::FormatValue(const TimeStamp& time) {
-  WString text;
-  Format(text, time);
-  return text;
-}
-
-TimeStamp TimeFormatImp_1_3::ParseValue(const WString& text) {
-  TimeStamp time;
-  Parse(time, text);
-  return time;
-}
-
-bool TimeFormatImp_1_3::SetLocalizedPattern(const WString& pattern, const WString& letters) {
-  return SetPattern(detail::TranslateLocalizedPattern(pattern.View(), letters.View()));
-}
-
 bool TimeFormatImp_1_3::SetPattern(const WString& pattern) {
   elements_ = detail::CutPattern(pattern.View(), false);
   parseMode_ = detail::IsFixedWidth(elements_, kFieldLetters, false) ? 1 : 0;
   return true;
-}
-
-TimeStamp& TimeFormatImp_1_3::Parse(TimeStamp& out, const WString& text) {
-  return ParseText(out, text.data(), text.size());
 }
 
 TimeStamp& TimeFormatImp_1_3::ParseText(TimeStamp& out, const char16_t* text, uint32_t length) {
