@@ -22,6 +22,7 @@
 #include "plugin/AttributeValue.h"
 #include "plugin/HostServices.h"
 #include "plugin/TimeStamp128.h"
+#include "tests/format/support/AdapterFixture.h"
 #include "tests/format/support/PsmFixture.h"
 #include "tests/format/support/PsmTexts.h"
 
@@ -62,45 +63,20 @@ class RefusingHost final : public DataCache::IHostServicesDa {
 };
 
 // A reference host stores the value arrays; every one must be back at the end.
-class ChannelAdapter : public hx::test::PsmTest {
+class ChannelAdapter : public test::AdapterTest {
  protected:
-  void SetUp() override {
-    PsmTest::SetUp();
-    DataCache::plugin::ReleaseHostServices();
-    host_ = psm::host::HostServices::Create();
-    ASSERT_TRUE(DataCache::plugin::StoreHostServices(host_));
-  }
-  void TearDown() override {
-    DataCache::plugin::ReleaseHostServices();
-    EXPECT_EQ(host_->LiveArrays(), 0u) << "value arrays not given back";
-    EXPECT_EQ(host_->MisusedFrees(), 0u);
-    host_->Release();
-    PsmTest::TearDown();
-  }
-
-  static RootDataPtr Opened(const WString& parameters) {
-    RootDataPtr root(CreateRootData());
-    root->SetParameters(parameters);
-    root->Open();
-    return root;
-  }
   // The standard two-channel file (A: 1, 3; B: 2, 4; unit none, Delta_X 0.5).
   RootDataPtr Standard(const std::string& extra = "") {
     const WString path = Put("standard.psm", hx::test::StandardFile());
     return Opened(W("<filename>") + path + W("</filename>" + extra));
   }
-  RootDataPtr Created() {
-    return Opened(W("<filename>") + WidePath("new.psm") + W("</filename><model>") +
-                  WString(DataCache::kModelAddress) + W("</model>"));
-  }
+  RootDataPtr Created() { return Opened(CreateParameters(WidePath("new.psm"))); }
   // Channel "C" of a new group of a new file.
   static IChannelData* NewChannel(IRootData& root) {
     uint32_t index = 0;
     IGroupData* group = root.CreateGroup(W("G"), index);
     return group->CreateChannel(W("C"), DataCache::DT_DOUBLE, index);
   }
-
-  psm::host::HostServices* host_ = nullptr;
 };
 
 std::vector<double> Doubles(const AttributeValue& value) {

@@ -16,6 +16,7 @@
 #include "host/HostServices.h"
 #include "plugin/AttributeValue.h"
 #include "plugin/HostServices.h"
+#include "tests/format/support/AdapterFixture.h"
 #include "tests/format/support/PsmFixture.h"
 #include "tests/format/support/PsmTexts.h"
 
@@ -30,34 +31,11 @@ using hx::test::ThrownCode;
 using hx::test::W;
 
 // A reference host stores the value arrays; every one must be back at the end.
-class GroupAdapter : public hx::test::PsmTest {
+class GroupAdapter : public test::AdapterTest {
  protected:
-  void SetUp() override {
-    PsmTest::SetUp();
-    DataCache::plugin::ReleaseHostServices();
-    host_ = psm::host::HostServices::Create();
-    ASSERT_TRUE(DataCache::plugin::StoreHostServices(host_));
-  }
-  void TearDown() override {
-    DataCache::plugin::ReleaseHostServices();
-    EXPECT_EQ(host_->LiveArrays(), 0u) << "value arrays not given back";
-    EXPECT_EQ(host_->MisusedFrees(), 0u);
-    host_->Release();
-    PsmTest::TearDown();
-  }
-
-  static RootDataPtr Opened(const WString& parameters) {
-    RootDataPtr root(CreateRootData());
-    root->SetParameters(parameters);
-    root->Open();
-    return root;
-  }
   RootDataPtr Created(const std::string& name = "new.psm") {
-    return Opened(W("<filename>") + WidePath(name) + W("</filename><model>") +
-                  WString(DataCache::kModelAddress) + W("</model>"));
+    return Opened(CreateParameters(WidePath(name)));
   }
-
-  psm::host::HostServices* host_ = nullptr;
 };
 
 std::string NameOf(IRsxBase& object) {

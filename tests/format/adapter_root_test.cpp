@@ -20,6 +20,7 @@
 #include "plugin/AttributeValue.h"
 #include "plugin/HostServices.h"
 #include "plugin/TimeStamp128.h"
+#include "tests/format/support/AdapterFixture.h"
 #include "tests/format/support/PsmFixture.h"
 #include "tests/format/support/PsmTexts.h"
 
@@ -38,40 +39,13 @@ using hx::test::W;
 const fs::path kExample = fs::path(PSM_SOURCE_DIR) / "examples" / "worked-example.psm";
 
 // A reference host stores the value arrays; every one must be back at the end.
-class RootAdapter : public hx::test::PsmTest {
+class RootAdapter : public test::AdapterTest {
  protected:
-  void SetUp() override {
-    PsmTest::SetUp();
-    DataCache::plugin::ReleaseHostServices();
-    host_ = psm::host::HostServices::Create();
-    ASSERT_TRUE(DataCache::plugin::StoreHostServices(host_));
-  }
-  void TearDown() override {
-    DataCache::plugin::ReleaseHostServices();
-    EXPECT_EQ(host_->LiveArrays(), 0u) << "value arrays not given back";
-    EXPECT_EQ(host_->MisusedFrees(), 0u);
-    host_->Release();
-    PsmTest::TearDown();
-  }
-
   static RootDataPtr NewRoot() {
     RootDataPtr root(CreateRootData());
     EXPECT_NE(root, nullptr);
     return root;
   }
-  static RootDataPtr Opened(const WString& parameters) {
-    RootDataPtr root = NewRoot();
-    root->SetParameters(parameters);
-    root->Open();
-    return root;
-  }
-  // Parameters that create the file.
-  static WString CreateParameters(const WString& path, const std::string& more = "") {
-    return W("<filename>") + path + W("</filename><model>") + WString(DataCache::kModelAddress) +
-           W("</model>" + more);
-  }
-
-  psm::host::HostServices* host_ = nullptr;
 };
 
 std::string TextOf(const AttributeValue& value) {

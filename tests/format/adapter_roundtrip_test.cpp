@@ -20,6 +20,7 @@
 #include "plugin/AttributeValue.h"
 #include "plugin/HostServices.h"
 #include "plugin/TimeStamp128.h"
+#include "tests/format/support/AdapterFixture.h"
 #include "tests/format/support/PsmFixture.h"
 
 namespace rsx_1_0 {
@@ -36,30 +37,8 @@ using hx::test::W;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A reference host stores the value arrays; every one must be back at the end.
-class AdapterRoundTrip : public hx::test::PsmTest {
+class AdapterRoundTrip : public test::AdapterTest {
  protected:
-  void SetUp() override {
-    PsmTest::SetUp();
-    DataCache::plugin::ReleaseHostServices();
-    host_ = psm::host::HostServices::Create();
-    ASSERT_TRUE(DataCache::plugin::StoreHostServices(host_));
-  }
-  void TearDown() override {
-    DataCache::plugin::ReleaseHostServices();
-    EXPECT_EQ(host_->LiveArrays(), 0u) << "value arrays not given back";
-    EXPECT_EQ(host_->MisusedFrees(), 0u);
-    host_->Release();
-    PsmTest::TearDown();
-  }
-
-  static RootDataPtr Opened(const WString& parameters) {
-    RootDataPtr root(CreateRootData());
-    root->SetParameters(parameters);
-    root->Open();
-    return root;
-  }
-
-  psm::host::HostServices* host_ = nullptr;
 };
 
 TimeStamp128 Date(int year, int month, int day, int hour, int minute, int second, double fraction) {

@@ -23,6 +23,7 @@
 #include "host/HostServices.h"
 #include "plugin/AttributeValue.h"
 #include "plugin/HostServices.h"
+#include "tests/format/support/AdapterFixture.h"
 #include "tests/format/support/PsmFixture.h"
 #include "tests/format/support/PsmTexts.h"
 
@@ -38,21 +39,8 @@ using hx::test::ThrownCode;
 using hx::test::TwoChannelSegment;
 using hx::test::W;
 
-class BadInput : public hx::test::PsmTest {
+class BadInput : public test::AdapterTest {
  protected:
-  void SetUp() override {
-    PsmTest::SetUp();
-    DataCache::plugin::ReleaseHostServices();
-    host_ = psm::host::HostServices::Create();
-    ASSERT_TRUE(DataCache::plugin::StoreHostServices(host_));
-  }
-  void TearDown() override {
-    DataCache::plugin::ReleaseHostServices();
-    EXPECT_EQ(host_->LiveArrays(), 0u) << "value arrays not given back";
-    host_->Release();
-    PsmTest::TearDown();
-  }
-
   // Everything a host would do with a file: open it, list the groups and
   // channels and read every value in chunks. Counts the values read.
   static void ReadEverything(const WString& parameters, uint64_t& values) {
@@ -83,8 +71,6 @@ class BadInput : public hx::test::PsmTest {
       ReadEverything(W("<filename readonly=\"yes\">") + path + W("</filename>"), values);
     });
   }
-
-  psm::host::HostServices* host_ = nullptr;
 };
 
 std::string Settings() {

@@ -21,6 +21,7 @@
 #include "hx/dsc/osdep/winapi/SystemCalls.h"
 #include "plugin/AttributeValue.h"
 #include "plugin/HostServices.h"
+#include "tests/format/support/AdapterFixture.h"
 #include "tests/format/support/PsmFixture.h"
 
 namespace rsx_1_0 {
@@ -85,27 +86,8 @@ class FaultyCalls {
   std::optional<winapi::SystemCallsOverride> guard_;
 };
 
-class SaveFault : public hx::test::PsmTest {
+class SaveFault : public test::AdapterTest {
  protected:
-  void SetUp() override {
-    PsmTest::SetUp();
-    DataCache::plugin::ReleaseHostServices();
-    host_ = psm::host::HostServices::Create();
-    ASSERT_TRUE(DataCache::plugin::StoreHostServices(host_));
-  }
-  void TearDown() override {
-    DataCache::plugin::ReleaseHostServices();
-    EXPECT_EQ(host_->LiveArrays(), 0u);
-    host_->Release();
-    PsmTest::TearDown();
-  }
-
-  static RootDataPtr Opened(const WString& parameters) {
-    RootDataPtr root(CreateRootData());
-    root->SetParameters(parameters);
-    root->Open();
-    return root;
-  }
   static void AddGroup(IRootData& root, const std::string& name, int values) {
     uint32_t index = 0;
     IGroupData* group = root.CreateGroup(W(name), index);
@@ -136,8 +118,6 @@ class SaveFault : public hx::test::PsmTest {
     return W("<filename>") + WidePath(name) + W("</filename><model>") +
            WString(DataCache::kModelAddress) + W("</model>");
   }
-
-  psm::host::HostServices* host_ = nullptr;
 };
 
 // Large enough that the output stream spills to its temporary file.
