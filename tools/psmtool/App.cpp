@@ -70,6 +70,11 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
       ->allow_extra_args(false);
   importCmd->add_option("--x0", import.x0, "X of the first value")->capture_default_str();
   importCmd->add_option("--dx", import.dx, "X step between values")->capture_default_str();
+  importCmd->add_option("--xname", import.xName, "What X measures")->capture_default_str();
+  importCmd->add_option("--xunit", import.xUnit, "The unit of X");
+  importCmd->add_option("--date", import.date,
+                        "When the measurement began: YYYY-MM-DD[ hh:mm[:ss[.fff]]] "
+                        "(default: now)");
   importCmd->add_flag("--comma", import.comma,
                       "Separate the fields of the measurement file with commas instead of Tabs");
 

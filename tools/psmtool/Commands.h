@@ -38,6 +38,9 @@ struct ImportOptions {
   std::vector<std::string> units;
   std::string x0 = "0";
   std::string dx = "1";
+  std::string xName = "Time";
+  std::string xUnit;
+  std::string date;  // empty: now
   bool comma = false;
 };
 int RunImport(ToolContext& context, const ImportOptions& options);

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "tools/psmtool/Commands.h"
 #include "tools/psmtool/CsvImport.h"
 #include "tools/psmtool/CsvReader.h"
+#include "tools/psmtool/DateText.h"
 #include "tools/psmtool/NumberText.h"
 #include "tools/psmtool/ProgressBar.h"
 #include "tools/psmtool/Selection.h"
@@ -33,6 +35,16 @@ int RunImport(ToolContext& context, const ImportOptions& options) {
   for (const auto& u : options.units) csv.units.push_back(ParseUnitOption(u));
   csv.x0 = NumberOption("--x0", options.x0);
   csv.deltaX = NumberOption("--dx", options.dx);
+  csv.xName = options.xName;
+  csv.xUnit = options.xUnit;
+  std::optional<psm::host::DateTime> date;
+  if (!options.date.empty()) {
+    date = ParseDateTime(options.date);
+    if (!date) {
+      throw SelectionError("--date takes YYYY-MM-DD[ hh:mm[:ss[.fff]]], not \"" + options.date +
+                           "\"");
+    }
+  }
 
   std::ifstream in(options.input, std::ios::binary);
   if (!in) throw ToolError(kExitFailed, options.input + ": " + std::strerror(errno));
@@ -58,6 +70,7 @@ int RunImport(ToolContext& context, const ImportOptions& options) {
     if (in.bad()) throw ToolError(kExitFailed, options.input + ": reading failed");
   }
 
+  if (date) measurement.dateTime = *date;
   const auto& channels = measurement.groups.at(0).channels;
   const size_t values = channels.empty() ? 0 : channels[0].values.size();
   psm::host::CreateOptions create;

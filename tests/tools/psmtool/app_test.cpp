@@ -65,7 +65,8 @@ TEST(App, EverySubcommandHasHelp) {
       {"info", {"--stats", "FILE"}},
       {"dump", {"--group", "--channel", "--range", "--format", "tsv", "json"}},
       {"export", {"-o", "FILE"}},
-      {"import", {"--group", "--unit", "--x0", "--dx", "--comma", "-o"}},
+      {"import",
+       {"--group", "--unit", "--x0", "--dx", "--xname", "--xunit", "--date", "--comma", "-o"}},
       {"plot", {"--group", "--channel", "--width", "--height", "-o"}},
       {"validate", {"FILE"}},
       {"probe", {"PLUGIN"}},
@@ -94,6 +95,7 @@ TEST(App, WrongUsageGivesStatusOne) {
       {"import", "in.csv", "-o", "x.psm", "--x0", "1,5"},
       {"import", "in.csv", "-o", "x.psm", "--dx", "inf"},
       {"import", "in.csv", "-o", "x.psm", "--unit", "nounit"},
+      {"import", "in.csv", "-o", "x.psm", "--date", "2024-02-30"},
   };
   for (const auto& args : cases) {
     const Result r = RunArgs(args);

@@ -213,6 +213,21 @@ TEST_F(PsmtoolTest, ImportThenDumpGivesTheValuesBack) {
   EXPECT_FALSE(reader.Next(fields));
 }
 
+TEST_F(PsmtoolTest, ImportSetsTheDateAndWhatXIs) {
+  const std::string in = File("in.csv", "A\n1\n2\n"), out = Path("dated.psm");
+  ASSERT_EQ(Tool({"import", in, "-o", out, "--date", "2024-03-05 14:07:09.25", "--xname",
+                  "Distance", "--xunit", "m"})
+                .status,
+            0);
+  const Outcome info = Tool({"info", out});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("Date         2024-03-05 14:07:09.250"), std::string::npos) << info.out;
+  const std::string bytes = ReadFile(out);
+  EXPECT_NE(bytes.find("Date\t2024/03/05\r\nTime\t14:07:09.250\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("X_Dimension\tDistance\t"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("X_Unit_Label\tm\t"), std::string::npos) << bytes;
+}
+
 TEST_F(PsmtoolTest, ImportWithCommaSeparatedOutput) {
   const std::string in = File("c.csv", "x,y\n1,2\n3,4\n"), out = Path("c.psm");
   ASSERT_EQ(Tool({"import", in, "-o", out, "--comma"}).status, 0);
