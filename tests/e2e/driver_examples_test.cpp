@@ -118,10 +118,10 @@ const std::vector<ExampleText>& ExampleTexts() {
        u"",
        u"",
        {{u"Engine run",
-         {{u"Speed", u"rpm", kFromText, u"Time", u"", 0, 0.001, 40000, engine},
-          {u"Torque", u"N*m", kFromText, u"Time", u"", 0, 0.001, 40000, engine},
-          {u"Vibration", u"m/s^2", kFromText, u"Time", u"", 0, 0.001, 40000, engine},
-          {u"Oil temperature", u"degC", kFromText, u"Time", u"", 0, 0.001, 40000, engine}}}}},
+         {{u"Speed", u"rpm", kFromText, u"Time", u"s", 0, 0.001, 40000, engine},
+          {u"Torque", u"N*m", kFromText, u"Time", u"s", 0, 0.001, 40000, engine},
+          {u"Vibration", u"m/s^2", kFromText, u"Time", u"s", 0, 0.001, 40000, engine},
+          {u"Oil temperature", u"degC", kFromText, u"Time", u"s", 0, 0.001, 40000, engine}}}}},
   };
   return examples;
 }
