@@ -2,6 +2,10 @@
 // output encodings, over a configuration as a block reader holds it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <charconv>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -438,6 +442,58 @@ TEST(OStreamNumbers, EveryWrittenDoubleReadsBackExactly) {
     const std::string text = writer.Output();
     const double back = std::strtod(text.c_str(), nullptr);
     ASSERT_EQ(0, std::memcmp(&back, &value, sizeof value)) << text;
+  }
+}
+
+// The text is printf's "%.15g", or "%.16g" / "%.17g" where fifteen digits
+// would not give the value back: on random bit patterns and on values a
+// logger writes, at every scale and around the points where %g changes
+// between fixed and scientific notation.
+TEST(OStreamNumbers, TextIsGeneralNotationWithFifteenToSeventeenDigits) {
+  auto reference = [](double value) {
+    char shortest[32];
+    const auto end =
+        std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific)
+            .ptr;
+    int digits = 0;
+    for (const char* p = shortest; p != end && *p != 'e'; ++p) digits += *p >= '0' && *p <= '9';
+    char text[32];
+    const auto last = std::to_chars(text, text + sizeof text, value, std::chars_format::general,
+                                    std::max(digits, 15))
+                          .ptr;
+    return std::string(text, last);
+  };
+  std::mt19937_64 random(5);
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1e-5,
+                                1e-4,
+                                9.99999999999999e-5,
+                                1e15,
+                                1e16,
+                                1e17,
+                                999999999999999.0,
+                                9999999999999998.0,
+                                123456789012345678.0,
+                                5e-324,
+                                std::numeric_limits<double>::max(),
+                                0.1,
+                                1.0 / 3};
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t bits = random();
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) values.push_back(value);
+    // Few digits at some scale, and neighbours of those.
+    const double decimal = static_cast<double>(static_cast<int64_t>(random() % 2000001) - 1000000) *
+                           std::pow(10.0, static_cast<int>(random() % 44) - 22);
+    values.push_back(decimal);
+    values.push_back(std::nextafter(decimal, HUGE_VAL));
+  }
+  for (const double value : values) {
+    Writer writer;
+    writer.Stream().Write(value);
+    ASSERT_EQ(writer.Output(), reference(value)) << std::hexfloat << value;
   }
 }
 
