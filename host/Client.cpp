@@ -7,6 +7,8 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "DataCache/EntryPoints.h"
 #include "DataCache/Errors.h"
@@ -429,12 +431,46 @@ std::unique_ptr<Measurement> Client::Open(const std::string& path, const OpenOpt
   return std::unique_ptr<Measurement>(new Measurement(std::move(impl)));
 }
 
+namespace {
+
+// A name beside `path` that no file has yet, for the file being made.
+std::string PartialName(const std::string& path) {
+  std::random_device random;
+  for (;;) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%08x.partial", random());
+    std::string name = path + suffix;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) return name;
+  }
+}
+
+}  // namespace
+
 void Client::Create(const std::string& path, const MeasurementSpec& plan,
                     const CreateOptions& options) {
-  // A new file replaces an existing one.
+  // The file is made under another name beside its place and replaces an
+  // existing one only once it is complete: a failure leaves the old file as
+  // it was and no part of the new one behind.
+  const std::string partial = PartialName(path);
+  try {
+    CreateAt(partial, plan, options);
+  } catch (...) {
+    std::error_code ec;
+    std::filesystem::remove(partial, ec);
+    throw;
+  }
   std::error_code ec;
-  std::filesystem::remove(path, ec);
+  std::filesystem::rename(partial, path, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    throw Error(eErrFile, path + ": " + ec.message());
+  }
+}
 
+void Client::CreateAt(const std::string& path, const MeasurementSpec& plan,
+                      const CreateOptions& options) {
   Session s(*library_, *services_);
   std::u16string parameters = u"<filename>" + Escaped(path) + u"</filename><model>";
   parameters += kModelAddress;

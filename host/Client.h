@@ -151,7 +151,9 @@ class Client {
   std::unique_ptr<Measurement> Open(const std::string& path, const OpenOptions& options = {});
 
   // Writes a new file through the plug-in's write path (CreateInstance,
-  // SetValues, Save). An existing file is replaced.
+  // SetValues, Save). An existing file is replaced once the new one is
+  // complete; on a failure it stays as it was, and nothing of the new file
+  // is left behind.
   void Create(const std::string& path, const MeasurementSpec& plan,
               const CreateOptions& options = {});
 
@@ -160,6 +162,9 @@ class Client {
   const HostServices& Services() const { return *services_; }
 
  private:
+  // Create's writing, to the file at `path` as it is named.
+  void CreateAt(const std::string& path, const MeasurementSpec& plan, const CreateOptions& options);
+
   std::unique_ptr<PluginLibrary> library_;
   HostServices* services_ = nullptr;
 };

@@ -342,11 +342,23 @@ TEST_F(ClientCreate, Failures) {
   EXPECT_EQ(62u, ErrorCode([&] {
               Client().Create(scratch_.File("no/such/folder/x.psm"), WorkedExample());
             }));
-  // Without multi headings a second group is refused.
+  // Without multi headings a second group is refused: nothing of the file
+  // is left, and a file of that name stays as it was.
   MeasurementSpec two = WorkedExample();
   two.groups.push_back({"Run2", {Channel("C", "V", {1})}});
   const std::string path = scratch_.File("two.psm");
   EXPECT_EQ(65u, ErrorCode([&] { Client().Create(path, two, {false, false}); }));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  Client().Create(path, WorkedExample());
+  const std::string before = ReadBytes(path);
+  EXPECT_EQ(65u, ErrorCode([&] { Client().Create(path, two, {false, false}); }));
+  EXPECT_EQ(before, ReadBytes(path));
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+    ++files;
+  }
+  EXPECT_EQ(files, 1u) << "a partial file was left behind";
   // A file with no values at all holds no segment, and such a file is not
   // a measurement file.
   MeasurementSpec empty;
