@@ -3,9 +3,11 @@
 // no samples, an all-zero date, X0 0, Delta_X 1 and no values.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "DataCache/Errors.h"
 #include "format/IChannelDataBlock.h"
 
 namespace hx {
@@ -25,13 +27,20 @@ class psmChannelMemoryBlock final : public IChannelDataBlock {
   void WriteValues(uint32_t start, uint32_t count, const double* data) override;
   void SetUnit(const dsc::WString& unit) override { unit_ = unit; }
   void SetDate(const util::conv::TimeStamp& date) override { date_ = date; }
-  void SetX0(double x0) override { x0_ = x0; }
-  void SetDeltaX(double deltaX) override { deltaX_ = deltaX; }
+  // Error 64 for a number that is not finite: a header has no text for it
+  // (an empty field there makes the file unreadable).
+  void SetX0(double x0) override { x0_ = Finite(x0); }
+  void SetDeltaX(double deltaX) override { deltaX_ = Finite(deltaX); }
   void SetXDimension(const dsc::WString& xDimension) override { xDimension_ = xDimension; }
   void SetXUnit(const dsc::WString& xUnit) override { xUnit_ = xUnit; }
   void ClearValues() override { values_.clear(); }
 
  private:
+  static double Finite(double value) {
+    if (!std::isfinite(value)) throw DataCache::eErrBadContent;
+    return value;
+  }
+
   std::vector<double> values_;
   bool multiHeadings_;
 };

@@ -359,6 +359,11 @@ TEST_F(ClientCreate, Failures) {
     ++files;
   }
   EXPECT_EQ(files, 1u) << "a partial file was left behind";
+  // X0 and Delta_X have no text for numbers that are not finite.
+  MeasurementSpec endless = WorkedExample();
+  endless.groups[0].channels[0].deltaX = kNaN;
+  EXPECT_EQ(64u, ErrorCode([&] { Client().Create(scratch_.File("endless.psm"), endless); }));
+  EXPECT_FALSE(std::filesystem::exists(scratch_.File("endless.psm")));
   // A file with no values at all holds no segment, and such a file is not
   // a measurement file.
   MeasurementSpec empty;

@@ -409,6 +409,7 @@ TEST_F(ChannelAdapter, WaveformAttributesAreTakenWithTheirTypeOnly) {
     AttributeValue value;
     uint32_t row;         // of the attribute that changes; 6 for none
     const char* written;  // the row's text afterwards
+    uint32_t code = 0;    // thrown
   };
   const TimeStamp128 when = Date(2023, 4, 5, 6, 7, 8, 0.75);
   const Case cases[] = {
@@ -421,6 +422,10 @@ TEST_F(ChannelAdapter, WaveformAttributesAreTakenWithTheirTypeOnly) {
       {"wf_start_time", Array<TimeStamp128>(DataCache::DT_DATE, {}), 6, ""},
       {"wf_start_offset", Double(-2.5), 3, "wf_start_offset=d-2.500000"},
       {"wf_start_offset", Long(3), 6, ""},
+      // No text in a header stands for these.
+      {"wf_start_offset", Double(kNaN), 6, "", 64},
+      {"wf_increment", Double(HUGE_VAL), 6, "", 64},
+      {"wf_increment", Double(-HUGE_VAL), 6, "", 64},
       {"wf_increment", Array<double>(DataCache::DT_DOUBLE, {0.25, 9}), 4, "wf_increment=d0.250000"},
       {"wf_increment", Array<float>(DataCache::DT_FLOAT, {0.25f}), 6, ""},
       {"wf_samples", Long(100), 5, "wf_samples=l100"},
@@ -435,7 +440,7 @@ TEST_F(ChannelAdapter, WaveformAttributesAreTakenWithTheirTypeOnly) {
     IChannelData& channel = *NewChannel(*root);
     const std::vector<std::string> before = InstanceAttributes(channel);
     ASSERT_EQ(before.size(), 6u);
-    EXPECT_EQ(ThrownCode([&] { channel.SetInstanceAttribute(W(c.attribute), c.value); }), 0u);
+    EXPECT_EQ(ThrownCode([&] { channel.SetInstanceAttribute(W(c.attribute), c.value); }), c.code);
     std::vector<std::string> expected = before;
     if (c.row < 6) expected[c.row] = c.written;
     EXPECT_EQ(InstanceAttributes(channel), expected);
