@@ -269,8 +269,7 @@ uint64_t CsvBlockImp::CountLinesBefore(const uint64_t& most, const char16_t* key
     }
     char16_t unit = 0;
     const bool passOver = !lineEnded_ && stream_.PeekPlain(unit) &&
-                          (byteClasses_[unit] & (kByteStop | kByteWhitespace | kByteQuote)) == 0 &&
-                          !mayBeginKey[unit];
+                          BeginsNoKey(static_cast<uint8_t>(unit), mayBeginKey);
     if (!passOver) {
       const uint64_t lineStart = GetPosition();
       uint64_t start = 0;
@@ -294,16 +293,10 @@ uint64_t CsvBlockImp::PassOverPlainLines(uint64_t most, const std::array<bool, 0
   size_t count = 0;
   const uint8_t* bytes = stream_.PlainBytes(count);
   if (bytes == nullptr) return 0;
-  constexpr uint8_t kNoLineStart = kByteStop | kByteWhitespace | kByteQuote;
   uint64_t lines = 0;
   size_t at = 0;  // the first character of the current line
   while (lines < most && at < count) {
-    if (mayBeginKey != nullptr) {
-      const uint8_t first = bytes[at];
-      if (first >= 0x80 || (byteClasses_[first] & kNoLineStart) != 0 || (*mayBeginKey)[first]) {
-        break;
-      }
-    }
+    if (mayBeginKey != nullptr && !BeginsNoKey(bytes[at], *mayBeginKey)) break;
     // The line's end, or a byte from 0x80 on that stops the scan.
     size_t next = at + 1 + lineEnds_.Find(bytes + at + 1, count - at - 1);
     while (next < count && (byteClasses_[bytes[next]] & kByteLineEnd) != 0) ++next;
@@ -322,19 +315,23 @@ uint64_t CsvBlockImp::PassOverPlainLines(uint64_t most, const std::array<bool, 0
 
 // --- tokens ----------------------------------------------------------------
 
+inline bool CsvBlockImp::FindPlainToken(const uint8_t* bytes, size_t count, size_t& first,
+                                        size_t& last) const {
+  first = 0;
+  while (first < count && (byteClasses_[bytes[first]] & kByteWhitespace) != 0) ++first;
+  if (first == count || (byteClasses_[bytes[first]] & (kByteStop | kByteQuote)) != 0) return false;
+  last = first + 1 + tokenEnds_.Find(bytes + first + 1, count - first - 1);
+  // The character that ends the token must be here too, and plain.
+  return last != count && bytes[last] < 0x80;
+}
+
 inline int32_t CsvBlockImp::ReadPlainToken(uint64_t& start, uint16_t& length,
                                            ICsvFormatter* formatter) {
   size_t count = 0;
   const uint8_t* bytes = stream_.PlainBytes(count);
-  if (bytes == nullptr) return kNotPlain;
   size_t first = 0;
-  while (first < count && (byteClasses_[bytes[first]] & kByteWhitespace) != 0) ++first;
-  if (first == count || (byteClasses_[bytes[first]] & (kByteStop | kByteQuote)) != 0) {
-    return kNotPlain;
-  }
-  const size_t last = first + 1 + tokenEnds_.Find(bytes + first + 1, count - first - 1);
-  // The character that ends the token must be here too, and plain.
-  if (last == count || bytes[last] >= 0x80) return kNotPlain;
+  size_t last = 0;
+  if (bytes == nullptr || !FindPlainToken(bytes, count, first, last)) return kNotPlain;
 
   start = stream_.GetPosition() + first;
   size_t size = last - first;
@@ -459,18 +456,13 @@ bool CsvBlockImp::SkipToken() {
   // whether it is the no-value marker makes no difference here.
   size_t count = 0;
   const uint8_t* bytes = started_ && !lineEnded_ ? stream_.PlainBytes(count) : nullptr;
-  if (bytes != nullptr) {
-    size_t first = 0;
-    while (first < count && (byteClasses_[bytes[first]] & kByteWhitespace) != 0) ++first;
-    if (first < count && (byteClasses_[bytes[first]] & (kByteStop | kByteQuote)) == 0) {
-      const size_t last = first + 1 + tokenEnds_.Find(bytes + first + 1, count - first - 1);
-      if (last < count && bytes[last] < 0x80) {
-        token_.Clear();
-        lineEnded_ = (byteClasses_[bytes[last]] & kByteSeparator) == 0;
-        stream_.TakePlain(last + 1);
-        return true;
-      }
-    }
+  size_t first = 0;
+  size_t last = 0;
+  if (bytes != nullptr && FindPlainToken(bytes, count, first, last)) {
+    token_.Clear();
+    lineEnded_ = (byteClasses_[bytes[last]] & kByteSeparator) == 0;
+    stream_.TakePlain(last + 1);
+    return true;
   }
   uint64_t start = 0;
   uint16_t length = 0;

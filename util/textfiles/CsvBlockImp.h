@@ -122,6 +122,15 @@ class CsvBlockImp : public ICsvBlock {
   // place and returns its status; kNotPlain, with nothing consumed, when the
   // token is of any other kind.
   static constexpr int32_t kNotPlain = 2;
+  // Where an unquoted token of plain bytes starts (after whitespace) and the
+  // byte that ends it, both within [bytes, bytes + count); false when the
+  // token is of any other kind or its end is not there.
+  inline bool FindPlainToken(const uint8_t* bytes, size_t count, size_t& first, size_t& last) const;
+  // A line that starts with this byte begins a token, and not the key.
+  bool BeginsNoKey(uint8_t byte, const std::array<bool, 0x80>& mayBeginKey) const {
+    return byte < 0x80 && (byteClasses_[byte] & (kByteStop | kByteWhitespace | kByteQuote)) == 0 &&
+           !mayBeginKey[byte];
+  }
   inline int32_t ReadPlainToken(uint64_t& start, uint16_t& length, ICsvFormatter* formatter);
   // Follows the setters of separators, line ends, whitespace, quotes and
   // comment signs.
