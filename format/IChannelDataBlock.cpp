@@ -1,6 +1,7 @@
 #include "format/IChannelDataBlock.h"
 
 #include "DataCache/Values.h"
+#include "format/psmKeys.h"
 
 namespace hx {
 
@@ -15,7 +16,7 @@ IChannelDataBlock::IChannelDataBlock(const dsc::WString& name, const dsc::WStrin
       x0_(x0),
       deltaX_(deltaX),
       kind_(kind),
-      xDimension_(xDimension.empty() ? dsc::WString(u"Time") : xDimension),
+      xDimension_(xDimension.empty() ? dsc::WString(psmKeys::kDefaultXDimension) : xDimension),
       xUnit_(xUnit) {}
 
 IChannelDataBlock::~IChannelDataBlock() = default;

@@ -3,6 +3,7 @@
 #include "DataCache/Errors.h"
 #include "format/psmChannel.h"
 #include "format/psmChannelGroup.h"
+#include "format/psmKeys.h"
 
 namespace hx {
 
@@ -29,7 +30,8 @@ psmChannelHeader psmChannelDataBlock::HeaderFor(psmChannel& channel, uint32_t ki
   header.kind = kind;
   if (kind == kColumnXValues) {
     header.unit = header.xUnit;
-    header.name = header.xDimension.empty() ? dsc::WString(u"Time") : header.xDimension;
+    header.name =
+        header.xDimension.empty() ? dsc::WString(psmKeys::kDefaultXDimension) : header.xDimension;
   } else if (kind == kColumnComment) {
     header.samples = 1;
   }

@@ -3,6 +3,8 @@
 // reads column values through a column reader over the header's block, and
 // writes its header and data lines. Every read of values goes through
 // ReadBlockValues, the one place that knows where a column's values lie.
+// Reading lives in psmChannelGroupRead.cpp, writing in psmChannelGroupWrite.cpp;
+// both take the format's texts from psmKeys.h.
 #pragma once
 
 #include <cstdint>

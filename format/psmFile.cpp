@@ -3,6 +3,7 @@
 #include "DataCache/Errors.h"
 #include "format/psmFileLayerGuard.h"
 #include "format/psmGlobalHeader.h"
+#include "format/psmKeys.h"
 #include "hx/dsc/CompareNoCase.h"
 #include "util/textfiles/Encoding.h"
 #include "util/textfiles/ICsvBlock.h"
@@ -63,11 +64,11 @@ void psmFile::CheckFormat() {
     if (block->GetNextToken(token) != util::file::kTokenRead || token.empty()) {
       return kFormatUnknown;
     }
-    if (dsc::CompareNoCase(token, u"Plimsor Measurement") == 0 ||
-        dsc::CompareNoCase(token, u"Plimsor Datafile") == 0) {
+    if (dsc::CompareNoCase(token, psmKeys::kIdentification) == 0 ||
+        dsc::CompareNoCase(token, psmKeys::kIdentificationOld) == 0) {
       return kFormatAccepted;
     }
-    if (dsc::CompareNoCase(token, u"waveform") == 0) return kFormatUnsupported;
+    if (dsc::CompareNoCase(token, psmKeys::kUnsupported) == 0) return kFormatUnsupported;
     return kFormatUnknown;
   });
 }

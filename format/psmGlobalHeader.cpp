@@ -6,6 +6,7 @@
 #include "format/psmChannelGroup.h"
 #include "format/psmDataNumericFormat.h"
 #include "format/psmFileLayerGuard.h"
+#include "format/psmKeys.h"
 #include "format/psmLocalNow.h"
 #include "format/psmLogicalChannelGroup.h"
 #include "hx/dsc/CompareNoCase.h"
@@ -22,6 +23,7 @@ using dsc::WString;
 using util::file::CharSet;
 using util::file::ICsvBlock;
 using util::file::kTokenRead;
+namespace keys = psmKeys;
 
 constexpr char16_t kSlashDateTime[] = u"YYYY/MM/DD hh:mm:ss.ffffff";
 constexpr char16_t kSlashDate[] = u"YYYY/MM/DD";
@@ -131,30 +133,30 @@ void psmGlobalHeader::ReadHeaderLines() {
       more = block.NextLine();
       continue;
     }
-    if (Is(key, u"Separator")) {
-      separator_ = Is(value, u"Comma") ? u',' : u'\t';
+    if (Is(key, keys::kSeparator)) {
+      separator_ = Is(value, keys::kSeparatorComma) ? u',' : u'\t';
       block.SetSeparators(CharSet{separator_});
       separatorRead = true;
       ++counted;
-    } else if (Is(key, u"Decimal_Separator")) {
+    } else if (Is(key, keys::kDecimalSeparator)) {
       decimalSeparator_ = value == u"," ? u',' : u'.';
       block.SetDecimalSeparator(decimalSeparator_);
-    } else if (Is(key, u"Multi_Headings")) {
-      multiHeadings_ = Is(value, u"Yes");
+    } else if (Is(key, keys::kMultiHeadings)) {
+      multiHeadings_ = Is(value, keys::kYes);
       ++counted;
-    } else if (Is(key, u"X_Columns")) {
-      xColumnMode_ = Is(value, u"No")    ? kXColumnsNo
-                     : Is(value, u"One") ? kXColumnsOne
-                                         : kXColumnsMulti;
+    } else if (Is(key, keys::kXColumns)) {
+      xColumnMode_ = Is(value, keys::kXColumnsNoValue)    ? kXColumnsNo
+                     : Is(value, keys::kXColumnsOneValue) ? kXColumnsOne
+                                                          : kXColumnsMulti;
       ++counted;
-    } else if (Is(key, u"Multi_X_Cols")) {
-      xColumnMode_ = Is(value, u"No") ? kXColumnsOne : kXColumnsMulti;
+    } else if (Is(key, keys::kMultiXCols)) {
+      xColumnMode_ = Is(value, keys::kNo) ? kXColumnsOne : kXColumnsMulti;
       ++counted;
-    } else if (Is(key, u"Date")) {
+    } else if (Is(key, keys::kDate)) {
       SelectDatePatterns(value);
       dateTime_ = ParseDate(value);
       ++counted;
-    } else if (Is(key, u"Time")) {
+    } else if (Is(key, keys::kTime)) {
       // The time of day replaces the date's time, read so that the hour
       // lands in the hour.
       const util::conv::TimeStamp time = ParseTime(value);
@@ -241,13 +243,13 @@ void psmGlobalHeader::LoadSegments() {
   for (;;) {
     bool found = false;
     for (;;) {
-      if (block.GetNextToken(key) == kTokenRead && Is(key, u"Channels")) {
+      if (block.GetNextToken(key) == kTokenRead && Is(key, keys::kChannels)) {
         found = true;
         break;
       }
       if (!block.NextLine()) break;
       // Up to the next line that may start a segment (or the end).
-      block.CountLinesBefore(UINT64_MAX, u"Channels");
+      block.CountLinesBefore(UINT64_MAX, keys::kChannels);
     }
     if (!found) break;
     // A count that is no integer ends the list of segments.
@@ -325,29 +327,30 @@ void psmGlobalHeader::WriteHeader() {
   state_ = kValid;
   psmRef<util::file::ICsvOStream> stream(block_->CreateOStream());
   util::file::ICsvOStream& out = *stream;
-  out.Write(WString(u"Plimsor Measurement"));
+  out.Write(WString(keys::kIdentification));
   out.NextField();
   out.EndLine();
-  WriteLine(out, u"Writer_Version", WString(u"0.92"));
-  WriteLine(out, u"Reader_Version", WString(u"1"));
-  WriteLine(out, u"Separator", WString(separator_ == u',' ? u"Comma" : u"Tab"));
-  WriteLine(out, u"Multi_Headings", WString(multiHeadings_ ? u"Yes" : u"No"));
-  const char16_t* mode = xColumnMode_ == kXColumnsNo      ? u"No"
-                         : xColumnMode_ == kXColumnsMulti ? u"Multi"
-                                                          : u"One";
-  WriteLine(out, u"X_Columns", WString(mode));
-  WriteLine(out, u"Time_Pref", WString(u"Relative"));
-  for (const char16_t* key : {u"Operator", u"Project", u"Description"}) {
+  WriteLine(out, keys::kWriterVersion, WString(keys::kWriterVersionValue));
+  WriteLine(out, keys::kReaderVersion, WString(keys::kReaderVersionValue));
+  WriteLine(out, keys::kSeparator,
+            WString(separator_ == u',' ? keys::kSeparatorComma : keys::kSeparatorTab));
+  WriteLine(out, keys::kMultiHeadings, WString(multiHeadings_ ? keys::kYes : keys::kNo));
+  const char16_t* mode = xColumnMode_ == kXColumnsNo      ? keys::kXColumnsNoValue
+                         : xColumnMode_ == kXColumnsMulti ? keys::kXColumnsMultiValue
+                                                          : keys::kXColumnsOneValue;
+  WriteLine(out, keys::kXColumns, WString(mode));
+  WriteLine(out, keys::kTimePref, WString(keys::kTimePrefValue));
+  for (const char16_t* key : {keys::kOperator, keys::kProject, keys::kDescription}) {
     WString value;
     GetValue(WString(key), value);
     if (!value.empty()) WriteLine(out, key, ToFieldText(value));
   }
   WString text;
   FormatDate(text, dateTime_);
-  WriteLine(out, u"Date", text);
+  WriteLine(out, keys::kDate, text);
   FormatTime(text, dateTime_);
-  WriteLine(out, u"Time", text);
-  out.Write(WString(u"***End_of_Header***"));
+  WriteLine(out, keys::kTime, text);
+  out.Write(WString(keys::kEndOfHeader));
   out.NextField();
   out.EndLine();
   file_->Seek(0);

@@ -6,6 +6,7 @@
 #include "DataCache/Errors.h"
 #include "format/psmChannelGroup.h"
 #include "format/psmGlobalHeader.h"
+#include "format/psmKeys.h"
 
 namespace hx {
 
@@ -29,7 +30,7 @@ psmLogicalChannelGroup::~psmLogicalChannelGroup() {
 void psmLogicalChannelGroup::GetName(dsc::WString& out) {
   out.clear();
   if (psmChannelGroup* segment = GetSegment()) segment->GetName(out);
-  if (out.empty()) out = u"Plimsor_Data";
+  if (out.empty()) out = psmKeys::kDefaultGroupName;
 }
 
 void psmLogicalChannelGroup::SetName(const dsc::WString& name) {

@@ -97,6 +97,14 @@ TEST_F(SegmentRead, EveryVariantOfTheFormatReads) {
        "G",
        {{"A", "V", "s", "Time", 2, 0, 0.5, {1, 3}},
         {"B", "A", "ms", "Length", 3, 5, 2, {2, 4, 6}}}},
+      {"mode Multi with a unit field for every column",
+       Crlf(HeaderWith(StandardSettings("Multi")) +
+            "\nChannels\t2\nSamples\t2\t2\t2\t2\nDate\t2024/03/05\t2024/03/05\t2024/03/05\t"
+            "2024/03/05\nTime\t1:0:0\nY_Unit_Label\tms\tV\ts\tA\nX_Unit_Label\tms\tms\ts\ts\n"
+            "X_Dimension\tT\tT\tL\tL\nX0\t0\t0\t5\t5\nDelta_X\t1\t1\t2\t2\n"
+            "***End_of_Header***\nX_Value\tA\tX_Value\tB\tComment\n0\t1\t5\t2\t\n1\t3\t7\t4\t\n"),
+       "Plimsor_Data",
+       {{"A", "V", "ms", "T", 2, 0, 1, {1, 3}}, {"B", "A", "s", "L", 2, 5, 2, {2, 4}}}},
       {"mode Multi with own X entries",
        Crlf(HeaderWith(StandardSettings("Multi")) +
             "\nChannels\t2\nSamples\t2\t2\t3\t3\nDate\t2024/03/05\t2024/03/05\t2024/03/05\t"

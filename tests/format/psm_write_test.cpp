@@ -238,6 +238,44 @@ TEST_F(Write, AHeaderFromTheFileStaysAsItIsAndNewSegmentsAreAppended) {
   EXPECT_TRUE(SameValues({1, 3}, ReadAll(*file.GetHeader()->GetChannelGroup(0)->GetChannel(0))));
 }
 
+TEST_F(Write, ASegmentAppendedToAModeMultiFileKeepsItsUnits) {
+  WriteFile("multi.psm", true, 2 /* Multi */,
+            {{"A", {1, 2}, 0, "V", "s"}, {"B", {3, 4}, 0, "A", "ms"}}, "First");
+  {
+    psmFile file;
+    ASSERT_EQ(ThrownCode([&] { file.Open(WidePath("multi.psm"), false); }), 0u);
+    uint32_t index = 0;
+    IChannelGroup* group = file.GetHeader()->CreateChannelGroup(index);
+    group->SetName(W("Second"));
+    AddChannel(*group, {"C", {5, 6}, 0, "N", "min"});
+    AddChannel(*group, {"D", {7, 8}, 0, "bar", ""});
+    AddChannel(*group, {"E", {9, 10}, 0, "K", "h"});
+    file.GetHeader()->Save();
+  }
+  struct Units {
+    uint32_t group, channel;
+    const char* unit;
+    const char* xUnit;
+  };
+  // An empty X unit is written as "s" once another channel has one.
+  const Units expected[] = {{0, 0, "V", "s"},
+                            {0, 1, "A", "ms"},
+                            {1, 0, "N", "min"},
+                            {1, 1, "bar", "s"},
+                            {1, 2, "K", "h"}};
+  psmFile file;
+  ASSERT_EQ(ThrownCode([&] { file.Open(WidePath("multi.psm"), true); }), 0u);
+  ASSERT_EQ(file.GetHeader()->GetChannelGroupCount(), 2u);
+  for (const Units& e : expected) {
+    IDataChannel& channel = *file.GetHeader()->GetChannelGroup(e.group)->GetChannel(e.channel);
+    dsc::WString unit, xUnit;
+    channel.GetUnit(unit);
+    channel.GetXUnit(xUnit);
+    EXPECT_EQ(Narrow(unit), e.unit) << e.group << "/" << e.channel;
+    EXPECT_EQ(Narrow(xUnit), e.xUnit) << e.group << "/" << e.channel;
+  }
+}
+
 TEST_F(Write, LinesForASegmentThatOthersFollowAreRefusedWith64) {
   const std::string rows =
       "\nChannels\t1\t\nSamples\t3\t\nDate\t2024/03/05\t\nTime\t1:0:0\t\n"
