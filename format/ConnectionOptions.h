@@ -28,6 +28,8 @@ struct ConnectionOptions {
   bool multiHeadings = true;
   // X columns of the file are shown as channels.
   bool displayXChannels = false;
+  // Threads for decoding a section (0: PSM_THREADS or the machine's).
+  unsigned threads = 0;
 };
 
 }  // namespace rsx_1_0

@@ -1,5 +1,6 @@
 #include "format/ConnectionParameters.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -96,6 +97,16 @@ void ParseConnectionParameters(ConnectionOptions& options, const WString& text) 
   if (!multiHeader.empty()) options.multiHeadings = multiHeader == u"yes";
 
   if (reader.HasElement(u"startrow")) options.startRowAbsent = false;
+
+  // A positive count; anything else keeps the default.
+  const WString threads = reader.GetElement(u"threads");
+  if (!threads.empty() && threads.size() <= 4 &&
+      std::all_of(threads.begin(), threads.end(),
+                  [](char16_t u) { return u >= u'0' && u <= u'9'; })) {
+    unsigned count = 0;
+    for (const char16_t unit : threads) count = count * 10 + (unit - u'0');
+    options.threads = count;
+  }
 
   const WString displayX = reader.GetElement(u"DisplayXChannels");
   if (!displayX.empty()) options.displayXChannels = displayX == u"yes";

@@ -94,6 +94,7 @@ void ToRootData::Open() {
   if (parametersRefused_) throw DataCache::eErrRefused;
   groups_.clear();
   if (options_.displayXChannels) file_.ShowXChannels();
+  file_.SetDecodeThreads(options_.threads);
   if (options_.create) {
     file_.Create(options_.fileName, options_.delimiters, options_.multiHeadings, hx::kXColumnsOne);
     return;

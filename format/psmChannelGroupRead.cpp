@@ -439,8 +439,9 @@ bool psmChannelGroup::ReadDecoded(uint64_t column, uint64_t start, uint64_t want
       decodedAll_ = true;
     }
     const uint64_t lines = reader_->GetNumberOfLines();
-    if (!cache_.Fill(*reader_->GetBlock(), reader_->GetStartPosition(), lines, decode,
-                     header_->GetDataFormatter(), kNoValue)) {
+    cache_.SetThreads(header_->GetDecodeThreads());
+    if (!cache_.Fill(*reader_->GetBlock(), header_->GetFile(), reader_->GetStartPosition(), lines,
+                     decode, header_->GetDataFormatter(), kNoValue)) {
       // Not tried again for every read: the section is read column by
       // column until it changes.
       decodeRefused_ = true;

@@ -31,6 +31,7 @@ void psmFile::Open(const dsc::WString& path, const bool& readOnly) {
   std::unique_ptr<psmGlobalHeader> header = psmGuardFileLayer([&] {
     return std::make_unique<psmGlobalHeader>(file_.get(), hideXChannels_, hideCommentChannels_);
   });
+  header->SetDecodeThreads(decodeThreads_);
   header->ReadHeader();
   header_ = std::move(header);
 }
@@ -41,9 +42,18 @@ void psmFile::Create(const dsc::WString& path, const util::file::CharSet& delimi
   psmGuardFileLayer([&] {
     file_.reset(util::file::CreateFileIO(path, false));
     file_->Open(0);
-    header_ = std::make_unique<psmGlobalHeader>(file_.get(), hideXChannels_, hideCommentChannels_,
-                                                delimiters, multiHeadings, xColumnMode);
+    auto header = std::make_unique<psmGlobalHeader>(
+        file_.get(), hideXChannels_, hideCommentChannels_, delimiters, multiHeadings, xColumnMode);
+    header->SetDecodeThreads(decodeThreads_);
+    header_ = std::move(header);
   });
+}
+
+void psmFile::SetDecodeThreads(unsigned threads) {
+  decodeThreads_ = threads;
+  if (auto* header = dynamic_cast<psmGlobalHeader*>(header_.get())) {
+    header->SetDecodeThreads(threads);
+  }
 }
 
 void psmFile::GetFilePath(dsc::WString& out) const {

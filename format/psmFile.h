@@ -37,6 +37,8 @@ class psmFile {
   void GetFilePath(dsc::WString& out) const;
   // X columns become channels of the groups read afterwards.
   void ShowXChannels() { hideXChannels_ = false; }
+  // The threads a decoding pass may use (0: PSM_THREADS or the machine's).
+  void SetDecodeThreads(unsigned threads);
   int32_t GetFormatCheck() const { return formatCheck_; }
 
  private:
@@ -46,6 +48,7 @@ class psmFile {
   std::unique_ptr<IFileHeader> header_;
   int32_t formatCheck_ = kFormatUnknown;
   bool hideXChannels_ = true;
+  unsigned decodeThreads_ = 0;
   bool hideCommentChannels_ = true;
 };
 

@@ -10,6 +10,7 @@
 #include "format/psmLocalNow.h"
 #include "format/psmLogicalChannelGroup.h"
 #include "hx/dsc/CompareNoCase.h"
+#include "hx/dsc/ThreadPool.h"
 #include "util/binaryfiles/Exception.h"
 #include "util/textfiles/CvsDataTypeGuesser.h"
 #include "util/textfiles/Encoding.h"
@@ -97,6 +98,10 @@ psmGlobalHeader::~psmGlobalHeader() {
   dateTimeReader_.reset();
   timeOfDayReader_.reset();
   block_.reset();
+}
+
+unsigned psmGlobalHeader::GetDecodeThreads() const {
+  return decodeThreads_ != 0 ? decodeThreads_ : dsc::DefaultThreadCount();
 }
 
 void psmGlobalHeader::ReadHeader() {

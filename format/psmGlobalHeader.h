@@ -80,6 +80,12 @@ class psmGlobalHeader final : public IFileHeader {
   // The formatter of data fields: numbers under the header's decimal
   // separator, and NaN for fields that hold no number.
   util::file::ICsvFormatter* GetDataFormatter() { return &dataFormatter_; }
+  // The file the header and its segments read and write.
+  util::file::IFileIO* GetFile() const { return file_; }
+  // The threads a segment's decoding pass may use; 0 (the default) takes
+  // PSM_THREADS or the machine's hardware threads.
+  void SetDecodeThreads(unsigned threads) { decodeThreads_ = threads; }
+  unsigned GetDecodeThreads() const;
   // The text as one field: separators, CR and LF become spaces.
   dsc::WString ToFieldText(const dsc::WString& text) const;
   uint32_t GetSegmentCount() const { return static_cast<uint32_t>(segments_.size()); }
@@ -99,6 +105,7 @@ class psmGlobalHeader final : public IFileHeader {
   std::vector<std::unique_ptr<psmChannelGroup>> segments_;
   std::vector<std::unique_ptr<psmLogicalChannelGroup>> channelGroups_;
   bool hideXChannels_;
+  unsigned decodeThreads_ = 0;
   bool hideCommentChannels_;
   psmRef<util::file::ICsvBlock> block_;
   psmRef<util::conv::ITimeFormat> timeOfDayFormat_;

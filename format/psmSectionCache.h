@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "hx/dsc/LargeArray.h"
+#include "hx/dsc/ThreadPool.h"
+#include "util/binaryfiles/IFileIO.h"
 #include "util/textfiles/ICsvBlock.h"
 #include "util/textfiles/ICsvFormatter.h"
 
@@ -22,6 +25,9 @@ class psmSectionCache {
 
   void SetBudget(uint64_t bytes) { budget_ = bytes; }
   uint64_t GetBudget() const { return budget_; }
+  // The threads a pass may use; 1 decodes on the caller's thread alone.
+  void SetThreads(unsigned threads) { threads_ = threads < 1 ? 1 : threads; }
+  unsigned GetThreads() const { return threads_; }
 
   // Nothing held: no pass taken since the last Clear, or every column
   // decoded was read to its end.
@@ -39,15 +45,27 @@ class psmSectionCache {
   // with only those held before, when the values held and new would exceed
   // the budget, the memory for them is refused or the section has fewer
   // lines. A section of another number of lines than the one held is
-  // decoded afresh.
-  bool Fill(util::file::ICsvBlock& block, uint64_t start, uint64_t lines,
+  // decoded afresh. With more than one thread and a `file` that gives views
+  // for concurrent reading, the lines are cut into ranges that are decoded
+  // at once, each by a block like `block` over its own view of the file; the
+  // values are those of a pass on one thread.
+  bool Fill(util::file::ICsvBlock& block, util::file::IFileIO* file, uint64_t start, uint64_t lines,
             const std::vector<bool>& decode, util::file::ICsvFormatter* formatter, double noValue);
   // The column's values are no longer needed.
   void Release(uint64_t column);
   void Clear();
 
  private:
+  // Decodes the lines of each range on its own thread; false when a range
+  // could not be read so (the caller then takes the pass on one thread).
+  bool FillInParallel(util::file::ICsvBlock& block, util::file::IFileIO& file, uint64_t start,
+                      uint64_t lines, const std::vector<double*>& targets,
+                      util::file::ICsvFormatter* formatter, double noValue);
+
   uint64_t budget_ = kDefaultBudget;
+  unsigned threads_ = 1;
+  // Held from the first parallel pass on, while the section lives.
+  std::shared_ptr<dsc::ThreadPool> pool_;
   uint64_t lines_ = 0;
   uint64_t held_ = 0;  // columns held
   // Each value is written once, by the pass.

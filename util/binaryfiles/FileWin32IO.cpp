@@ -7,6 +7,7 @@
 #include "hx/dsc/osdep/winapi/Error.h"
 #include "util/binaryfiles/ByteBuffer.h"
 #include "util/binaryfiles/Exception.h"
+#include "util/binaryfiles/FileReadView.h"
 
 namespace hx::util::file {
 
@@ -216,6 +217,11 @@ void FileWin32IO::Resize(const uint64_t& size) {
     message += u")";
     throw Exception(kStatusCannotResize, message, __FILE__);
   }
+}
+
+IFileIO* FileWin32IO::CreateConcurrentReader() {
+  if (!IsOpen()) return nullptr;
+  return new FileReadView(this, handle_);
 }
 
 uint32_t FileWin32IO::Release() {

@@ -40,6 +40,7 @@ class FileWin32IO final : public IFileIO {
   uint32_t AddRef() override { return ++references_; }
   uint64_t GetBlockSize() const override { return kBlockSize; }
   void Resize(const uint64_t& size) override;
+  IFileIO* CreateConcurrentReader() override;
 
  private:
   enum class Disposition { kOpenExisting, kCreateAlways, kOpenOrCreate };

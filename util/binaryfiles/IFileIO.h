@@ -46,6 +46,11 @@ class IFileIO {
   virtual uint64_t GetBlockSize() const = 0;
   // Makes size the end of the file.
   virtual void Resize(const uint64_t& size) = 0;
+  // A read-only view of this open file (reference count 1) with its own
+  // position, which may read on another thread while this object and other
+  // views read; null when the object cannot give one (then it is read from
+  // one thread only). Valid while this object stays open.
+  virtual IFileIO* CreateConcurrentReader() { return nullptr; }
 
  protected:
   ~IFileIO() = default;

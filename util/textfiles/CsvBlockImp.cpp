@@ -55,6 +55,39 @@ ICsvBlock* CreateCsvBlock(IFileIO* file, Encoding encoding, const uint64_t& star
   }
 }
 
+ICsvBlock* CreateCsvBlockLike(ICsvBlock& model, IFileIO* file) {
+  auto* block = dynamic_cast<CsvBlockImp*>(&model);
+  if (block == nullptr || file == nullptr) return nullptr;
+  try {
+    return block->CreateLike(file);
+  } catch (const std::bad_alloc&) {
+    HX_FILE_THROW(kStatusOutOfMemory, u"Unable to create ICsvBlock!");
+  }
+}
+
+CsvBlockImp* CsvBlockImp::CreateLike(IFileIO* file) {
+  if (stream_.GetEncoding() != kEncodingAnsi || !configuration_.quotes.empty()) return nullptr;
+  auto* copy = new CsvBlockImp(file, configuration_.encoding, start_, u'\t');
+  CsvConfiguration& to = copy->configuration_;
+  to.separators = configuration_.separators;
+  to.lineEnds = configuration_.lineEnds;
+  to.whitespace = configuration_.whitespace;
+  to.commentSigns = configuration_.commentSigns;
+  conv::INumericFormat& numbers = *configuration_.formatter.GetNumericFormat();
+  conv::INumericFormat& copied = *to.formatter.GetNumericFormat();
+  copied.SetDecimalSeparator(numbers.GetDecimalSeparator());
+  copied.SetThousandsSeparator(numbers.GetThousandsSeparator());
+  copied.SetExponentChar(numbers.GetExponentChar());
+  const std::vector<char16_t>& noValue = configuration_.formatter.GetNoValueString();
+  if (!noValue.empty()) {
+    to.formatter.SetNoValueString(dsc::WString(noValue.data(), noValue.size()));
+  }
+  copy->stream_.SetEncoding(stream_.GetEncoding());
+  copy->formatVersion_ = formatVersion_;
+  copy->UpdateTokenStops();
+  return copy;
+}
+
 CsvBlockImp::CsvBlockImp(IFileIO* file, Encoding encoding, const uint64_t& start,
                          char16_t separator)
     : configuration_(encoding), stream_(file, encoding, start), start_(start) {

@@ -97,6 +97,9 @@ class CsvBlockImp : public ICsvBlock {
   ICsvFormatter* GetFormatter() override { return &configuration_.formatter; }
   uint64_t CountLinesBefore(const uint64_t& most, const char16_t* key) override;
 
+  // See CreateCsvBlockLike.
+  CsvBlockImp* CreateLike(IFileIO* file);
+
  protected:
   virtual ~CsvBlockImp();
 

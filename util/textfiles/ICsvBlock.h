@@ -204,4 +204,13 @@ class ICsvBlock {
 ICsvBlock* CreateCsvBlock(IFileIO* file, Encoding encoding, const uint64_t& start,
                           char16_t separator);
 
+// A block over `file` (one reference taken) that reads tokens as `model`
+// does: the same character classes, encoding, number settings and no-value
+// marker; for reading one part of a file on another thread while `model`
+// and other such blocks read the rest. Null when `model` is not of this
+// layer, reads a multi-byte or UTF-16 encoding, or knows quotes (a quoted
+// field may hold a line end, so lines could not be told apart from a
+// position alone).
+ICsvBlock* CreateCsvBlockLike(ICsvBlock& model, IFileIO* file);
+
 }  // namespace hx::util::file

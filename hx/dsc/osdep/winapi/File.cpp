@@ -305,18 +305,21 @@ HANDLE CreateFileW(const char16_t* fileName, uint32_t desiredAccess, uint32_t sh
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, uint32_t bytesToRead, uint32_t* bytesRead,
-              void* overlapped) {
+              OVERLAPPED* overlapped) {
   if (bytesRead != nullptr) *bytesRead = 0;
   const int fd = DescriptorFromHandle(file);
   if (fd < 0) return Fail(ERROR_INVALID_HANDLE);
-  if (overlapped != nullptr || (buffer == nullptr && bytesToRead != 0)) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
+  if (buffer == nullptr && bytesToRead != 0) return Fail(ERROR_INVALID_PARAMETER);
   const SystemCalls& sys = GetSystemCalls();
   auto* bytes = static_cast<unsigned char*>(buffer);
+  const uint64_t offset =
+      overlapped == nullptr ? 0 : (uint64_t{overlapped->OffsetHigh} << 32) | overlapped->Offset;
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return Fail(ERROR_NEGATIVE_SEEK);
   uint32_t done = 0;
   while (done < bytesToRead) {
-    const int64_t got = sys.read(fd, bytes + done, bytesToRead - done);
+    const int64_t got = overlapped == nullptr ? sys.read(fd, bytes + done, bytesToRead - done)
+                                              : sys.pread(fd, bytes + done, bytesToRead - done,
+                                                          static_cast<int64_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
       const int err = errno;

@@ -65,9 +65,23 @@ HANDLE CreateFileW(const char16_t* fileName, uint32_t desiredAccess, uint32_t sh
                    void* securityAttributes, uint32_t creationDisposition,
                    uint32_t flagsAndAttributes, HANDLE templateFile);
 
-// overlapped must be null. bytesRead receives the count moved, also on failure.
+// The position of a read that names its own (Offset low, OffsetHigh high);
+// the other members are unused here.
+struct OVERLAPPED {
+  uintptr_t Internal = 0;
+  uintptr_t InternalHigh = 0;
+  uint32_t Offset = 0;
+  uint32_t OffsetHigh = 0;
+  HANDLE hEvent = nullptr;
+};
+
+// bytesRead receives the count moved, also on failure. With overlapped the
+// read starts at its offset and leaves the file pointer where it was (where
+// Windows would move it on a synchronous handle): such reads of one handle
+// may run on several threads at once, each at its own position.
 BOOL ReadFile(HANDLE file, void* buffer, uint32_t bytesToRead, uint32_t* bytesRead,
-              void* overlapped);
+              OVERLAPPED* overlapped);
+// overlapped must be null.
 BOOL WriteFile(HANDLE file, const void* buffer, uint32_t bytesToWrite, uint32_t* bytesWritten,
                void* overlapped);
 

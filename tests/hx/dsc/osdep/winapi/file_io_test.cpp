@@ -144,6 +144,33 @@ TEST_F(FileIoTest, ReadIsShortOnlyAtTheEndOfTheFile) {
   EXPECT_EQ(read, 0u);
 }
 
+TEST_F(FileIoTest, ReadAtAnOffsetLeavesTheFilePointerAndStopsAtTheEnd) {
+  const std::string content = Pattern(100);
+  const HANDLE file = OpenWith("at.bin", content);
+  char buffer[100];
+  uint32_t read = 0;
+  ASSERT_TRUE(ReadFile(file, buffer, 10, &read, nullptr));  // the pointer at 10
+  struct Case {
+    uint64_t offset;
+    uint32_t count;
+    uint32_t moved;
+  };
+  for (const Case c : {Case{0, 5, 5}, Case{95, 10, 5}, Case{100, 4, 0}, Case{1ull << 33, 4, 0}}) {
+    OVERLAPPED at;
+    at.Offset = static_cast<uint32_t>(c.offset);
+    at.OffsetHigh = static_cast<uint32_t>(c.offset >> 32);
+    ASSERT_TRUE(ReadFile(file, buffer, c.count, &read, &at)) << c.offset;
+    EXPECT_EQ(read, c.moved) << c.offset;
+    EXPECT_EQ(std::string(buffer, read), content.substr(std::min<uint64_t>(c.offset, 100), read));
+  }
+  ASSERT_TRUE(ReadFile(file, buffer, 5, &read, nullptr));
+  EXPECT_EQ(std::string(buffer, read), content.substr(10, 5));
+  OVERLAPPED negative;
+  negative.OffsetHigh = 0x80000000u;
+  EXPECT_FALSE(ReadFile(file, buffer, 4, &read, &negative));
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+}
+
 TEST_F(FileIoTest, ReadErrorReportsWhatWasMovedAndTheWindowsNumber) {
   const HANDLE file = OpenWith("err.bin", Pattern(100));
   g_script.maxPerCall = 10;

@@ -1,0 +1,176 @@
+#include "hx/dsc/ThreadPool.h"
+
+#include <atomic>
+#include <charconv>
+#include <cstring>
+#include <exception>
+
+#include "hx/dsc/osdep/winapi/SystemCalls.h"
+
+namespace hx::dsc {
+
+struct ThreadPool::Job {
+  size_t count = 0;
+  unsigned maxThreads = 1;
+  const std::function<void(size_t)>* task = nullptr;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  // Guarded by the pool's mutex.
+  unsigned threads = 0;
+  // Guarded by done.
+  std::mutex doneMutex;
+  std::condition_variable doneSignal;
+  size_t finished = 0;
+  std::exception_ptr error;
+};
+
+namespace {
+
+// The pool while someone holds it; the library's unload stops one that a
+// host left open, so that no thread runs code that is about to be unmapped.
+struct PoolRegistry {
+  std::mutex mutex;
+  std::weak_ptr<ThreadPool> pool;
+  ~PoolRegistry() {
+    if (std::shared_ptr<ThreadPool> held = pool.lock()) held->Stop();
+  }
+};
+
+PoolRegistry& Registry() {
+  static PoolRegistry registry;
+  return registry;
+}
+
+}  // namespace
+
+std::shared_ptr<ThreadPool> ThreadPool::Acquire() {
+  PoolRegistry& registry = Registry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  std::shared_ptr<ThreadPool> pool = registry.pool.lock();
+  if (!pool) {
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    pool = std::make_shared<ThreadPool>(hardware - 1);
+    registry.pool = pool;
+  }
+  return pool;
+}
+
+ThreadPool::ThreadPool(unsigned workers) {
+  workers_.reserve(workers);
+  try {
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // Fewer workers than asked for (the system refused a thread): the
+    // callers' threads make up for them.
+  }
+}
+
+ThreadPool::~ThreadPool() {
+  Stop();
+}
+
+void ThreadPool::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& worker : workers_) {
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
+  }
+  workers_.clear();
+}
+
+void ThreadPool::RunTasks(Job& job) {
+  for (;;) {
+    const size_t index = job.next.fetch_add(1, std::memory_order_relaxed);
+    if (index >= job.count) return;
+    std::exception_ptr error;
+    if (!job.failed.load(std::memory_order_relaxed)) {
+      try {
+        (*job.task)(index);
+      } catch (...) {
+        error = std::current_exception();
+        job.failed.store(true, std::memory_order_relaxed);
+      }
+    }
+    std::lock_guard<std::mutex> lock(job.doneMutex);
+    if (error && !job.error) job.error = error;
+    if (++job.finished == job.count) job.doneSignal.notify_all();
+  }
+}
+
+void ThreadPool::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (stopping_) return;
+    // The first job that still has tasks and room for one more thread.
+    std::shared_ptr<Job> job;
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+      if ((*it)->next.load(std::memory_order_relaxed) >= (*it)->count) {
+        it = jobs_.erase(it);
+        continue;
+      }
+      if ((*it)->threads < (*it)->maxThreads) {
+        job = *it;
+        break;
+      }
+      ++it;
+    }
+    if (!job) {
+      // Every queued job has all the threads it may use.
+      wake_.wait(lock);
+      continue;
+    }
+    ++job->threads;
+    lock.unlock();
+    RunTasks(*job);
+    lock.lock();
+    --job->threads;
+  }
+}
+
+void ThreadPool::Run(size_t count, unsigned threads, const std::function<void(size_t)>& task) {
+  if (count == 0) return;
+  auto job = std::make_shared<Job>();
+  job->count = count;
+  job->maxThreads = std::max(1u, threads);
+  job->task = &task;
+  job->threads = 1;  // the caller
+  const bool share = job->maxThreads > 1 && count > 1;
+  if (share) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stopping_ && !workers_.empty()) jobs_.push_back(job);
+  }
+  if (share) wake_.notify_all();
+  RunTasks(*job);
+  {
+    std::unique_lock<std::mutex> lock(job->doneMutex);
+    job->doneSignal.wait(lock, [&] { return job->finished == job->count; });
+  }
+  if (share) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+      if (*it == job) {
+        jobs_.erase(it);
+        break;
+      }
+    }
+  }
+  // Workers parked because this job was full may take another one now.
+  wake_.notify_all();
+  if (job->error) std::rethrow_exception(job->error);
+}
+
+unsigned DefaultThreadCount() {
+  if (const char* text = osdep::winapi::GetSystemCalls().getenv("PSM_THREADS")) {
+    unsigned value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [ptr, ec] = std::from_chars(text, end, value);
+    if (ec == std::errc() && ptr == end && value >= 1) return value;
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace hx::dsc

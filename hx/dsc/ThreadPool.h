@@ -1,0 +1,60 @@
+// The library's threads: one small pool per process, started when a first
+// holder asks for it and joined when the last holder lets it go (an open file
+// holds it while it may decode in parallel) or, at the latest, when the
+// library is unloaded. Work is handed out as numbered tasks; the calling
+// thread takes tasks too, so a pool without workers still runs everything.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace hx::dsc {
+
+class ThreadPool {
+ public:
+  // The process's pool, made on the first call after the last holder went:
+  // one worker fewer than the machine has hardware threads.
+  static std::shared_ptr<ThreadPool> Acquire();
+
+  explicit ThreadPool(unsigned workers);
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+  ~ThreadPool();
+
+  // Runs task(i) for every i below count, on at most `threads` threads at
+  // once (the caller's included), and returns when all have ended. The first
+  // exception a task throws is thrown here once every task has ended or been
+  // passed over (after a failure the tasks not yet started are skipped).
+  // Calls from several threads at once share the workers.
+  void Run(size_t count, unsigned threads, const std::function<void(size_t)>& task);
+
+  unsigned GetWorkerCount() const { return static_cast<unsigned>(workers_.size()); }
+
+  // Ends and joins the workers; later runs take place on the caller's thread.
+  void Stop();
+
+ private:
+  struct Job;
+  void Work();
+  // Runs tasks of the job until none is left; true when this call ran the
+  // job's last one.
+  static void RunTasks(Job& job);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Job>> jobs_;
+  std::vector<std::thread> workers_;
+  bool stopping_ = false;
+};
+
+// The number of threads a decode may use unless told otherwise: PSM_THREADS
+// when it holds a number from 1 up, else the machine's hardware threads.
+unsigned DefaultThreadCount();
+
+}  // namespace hx::dsc

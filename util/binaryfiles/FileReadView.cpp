@@ -1,0 +1,80 @@
+#include "util/binaryfiles/FileReadView.h"
+
+#include <algorithm>
+
+#include "util/binaryfiles/Exception.h"
+
+namespace hx::util::file {
+
+namespace winapi = dsc::osdep::winapi;
+
+FileReadView::FileReadView(IFileIO* origin, winapi::HANDLE handle)
+    : origin_(origin), handle_(handle) {
+  origin_->AddRef();
+}
+
+FileReadView::~FileReadView() {
+  origin_->Release();
+}
+
+uint32_t FileReadView::Release() {
+  if (--references_ != 0) return references_;
+  delete this;
+  return 0;
+}
+
+void FileReadView::Refuse() {
+  HX_FILE_THROW(kStatusWriteProtected, u"The file is open for reading only!");
+}
+
+uint64_t FileReadView::ReadFrom(uint64_t position, uint64_t count, uint8_t* buffer) {
+  uint64_t done = 0;
+  // One request moves at most 2^31 bytes; larger counts take several.
+  while (done < count) {
+    const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(count - done, 1u << 31));
+    winapi::OVERLAPPED at;
+    at.Offset = static_cast<uint32_t>(position + done);
+    at.OffsetHigh = static_cast<uint32_t>((position + done) >> 32);
+    uint32_t got = 0;
+    if (!winapi::ReadFile(handle_, buffer + done, chunk, &got, &at)) {
+      HX_FILE_THROW(kStatusReadFailed, u"Reading data from file produced error!");
+    }
+    done += got;
+    if (got < chunk) break;
+  }
+  return done;
+}
+
+uint8_t FileReadView::ReadByteAt(const uint64_t& position) {
+  uint8_t value = 0;
+  ReadAt(position, 1, &value);
+  return value;
+}
+
+uint64_t FileReadView::ReadAt(const uint64_t& position, const uint64_t& count, uint8_t* buffer) {
+  position_ = position;
+  return Read(count, buffer);
+}
+
+uint64_t FileReadView::ReadSome(const uint64_t& count, uint8_t* buffer, uint64_t& read) {
+  read = ReadFrom(position_, count, buffer);
+  position_ += read;
+  return read;
+}
+
+uint64_t FileReadView::Read(const uint64_t& count, uint8_t* buffer) {
+  uint64_t read = 0;
+  ReadSome(count, buffer, read);
+  if (read != count) HX_FILE_THROW(kStatusReadFailed, u"Not enough bytes read from file!");
+  return read;
+}
+
+uint64_t FileReadView::GetSize() {
+  int64_t size = 0;
+  if (!winapi::GetFileSizeEx(handle_, &size)) {
+    HX_FILE_THROW(kStatusFileFailed, u"unable to determine file size!");
+  }
+  return static_cast<uint64_t>(size);
+}
+
+}  // namespace hx::util::file
