@@ -83,6 +83,10 @@ class psmChannelGroup {
     cache_.SetBudget(bytes);
     decodeRefused_ = false;
   }
+  // Sections are cut into ranges of at least this many lines for decoding
+  // on several threads: for tests.
+  void SetDecodeRangeLines(uint64_t lines) { cache_.SetRangeLines(lines); }
+  uint64_t GetLastDecodeRanges() const { return cache_.GetLastRangeCount(); }
   // Whether the values of the column (a field of the data lines, counted
   // from 0) are held decoded: for tests.
   bool HoldsDecoded(uint64_t column) const { return cache_.Holds(column); }

@@ -48,8 +48,6 @@ bool DecodeLines(util::file::ICsvBlock& block, uint64_t first, uint64_t count,
   return true;
 }
 
-// Ranges smaller than this are not worth a thread.
-constexpr uint64_t kLinesPerRange = 16384;
 // Ranges per thread: some threads get slower lines or less of the machine.
 constexpr uint64_t kRangesPerThread = 4;
 
@@ -93,9 +91,11 @@ bool psmSectionCache::Fill(util::file::ICsvBlock& block, util::file::IFileIO* fi
     if (!columns_[k]) return dropFresh();
     targets[k] = columns_[k].get();
   }
-  const bool parallel = threads_ > 1 && file != nullptr && lines >= 2 * kLinesPerRange &&
+  lastRanges_ = 1;
+  const bool parallel = threads_ > 1 && file != nullptr && lines >= 2 * rangeLines_ &&
                         FillInParallel(block, *file, start, lines, targets, formatter, noValue);
   if (!parallel) {
+    lastRanges_ = 1;
     block.Seek(start);
     if (!DecodeLines(block, 0, lines, targets, formatter, noValue)) return dropFresh();
   }
@@ -111,7 +111,7 @@ bool psmSectionCache::FillInParallel(util::file::ICsvBlock& block, util::file::I
   // Where each range starts, found by passing over whole lines, which costs
   // little next to reading their fields.
   const uint64_t ranges =
-      std::min<uint64_t>(uint64_t{threads_} * kRangesPerThread, lines / kLinesPerRange);
+      std::min<uint64_t>(uint64_t{threads_} * kRangesPerThread, lines / rangeLines_);
   const uint64_t step = (lines + ranges - 1) / ranges;
   std::vector<uint64_t> firsts;
   std::vector<uint64_t> positions;
@@ -121,6 +121,7 @@ bool psmSectionCache::FillInParallel(util::file::ICsvBlock& block, util::file::I
     firsts.push_back(first);
     positions.push_back(block.GetPosition());
   }
+  lastRanges_ = firsts.size();
   if (!pool_) pool_ = dsc::ThreadPool::Acquire();
   std::atomic<bool> complete{true};
   pool_->Run(firsts.size(), threads_, [&](size_t range) {

@@ -22,12 +22,19 @@ class psmSectionCache {
  public:
   // The default budget for the decoded values of one section.
   static constexpr uint64_t kDefaultBudget = uint64_t{1} << 30;
+  // Ranges of fewer lines are not worth a thread.
+  static constexpr uint64_t kDefaultRangeLines = 16384;
 
   void SetBudget(uint64_t bytes) { budget_ = bytes; }
   uint64_t GetBudget() const { return budget_; }
   // The threads a pass may use; 1 decodes on the caller's thread alone.
   void SetThreads(unsigned threads) { threads_ = threads < 1 ? 1 : threads; }
   unsigned GetThreads() const { return threads_; }
+  // The fewest lines worth a range of their own (for tests: small sections
+  // cut into many ranges).
+  void SetRangeLines(uint64_t lines) { rangeLines_ = lines < 1 ? 1 : lines; }
+  // The ranges the last pass was cut into; 1 when it ran on one thread.
+  uint64_t GetLastRangeCount() const { return lastRanges_; }
 
   // Nothing held: no pass taken since the last Clear, or every column
   // decoded was read to its end.
@@ -64,6 +71,8 @@ class psmSectionCache {
 
   uint64_t budget_ = kDefaultBudget;
   unsigned threads_ = 1;
+  uint64_t rangeLines_ = kDefaultRangeLines;
+  uint64_t lastRanges_ = 0;
   // Held from the first parallel pass on, while the section lives.
   std::shared_ptr<dsc::ThreadPool> pool_;
   uint64_t lines_ = 0;

@@ -44,6 +44,7 @@ void ExpectSame(const ConnectionOptions& actual, const ConnectionOptions& expect
   EXPECT_EQ(actual.startRowAbsent, expected.startRowAbsent) << "start row absent";
   EXPECT_EQ(actual.multiHeadings, expected.multiHeadings) << "multi headings";
   EXPECT_EQ(actual.displayXChannels, expected.displayXChannels) << "display X channels";
+  EXPECT_EQ(actual.threads, expected.threads) << "threads";
 }
 
 TEST(ConnectionOptions, InitialValues) {
@@ -60,6 +61,7 @@ TEST(ConnectionOptions, InitialValues) {
   EXPECT_TRUE(o.startRowAbsent);
   EXPECT_TRUE(o.multiHeadings);
   EXPECT_FALSE(o.displayXChannels);
+  EXPECT_EQ(o.threads, 0u);
 }
 
 using Change = std::function<void(ConnectionOptions&)>;
@@ -214,6 +216,21 @@ TEST(ConnectionParameters, ModelMultiHeadingsAndXChannels) {
        [](auto& o) { o.displayXChannels = false; }},
       {u"<DisplayXChannels></DisplayXChannels>", showX, {}},
       {u"<displayxchannels>yes</displayxchannels>", {}, {}},
+  });
+}
+
+TEST(ConnectionParameters, ThreadsTakeAPositiveCountOfAtMostFourDigits) {
+  auto threads = [](unsigned n) { return [n](ConnectionOptions& o) { o.threads = n; }; };
+  RunParseCases({
+      {u"<threads>4</threads>", {}, threads(4)},
+      {u"<threads> 12 </threads>", {}, threads(12)},
+      {u"<threads>1</threads>", threads(8), threads(1)},
+      {u"<threads>0</threads>", threads(8), threads(0)},
+      {u"<threads>9999</threads>", {}, threads(9999)},
+      {u"<threads>10000</threads>", {}, {}},
+      {u"<threads>-2</threads>", {}, {}},
+      {u"<threads>two</threads>", {}, {}},
+      {u"<threads></threads>", threads(3), {}},
   });
 }
 

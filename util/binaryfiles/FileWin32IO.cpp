@@ -225,7 +225,8 @@ IFileIO* FileWin32IO::CreateConcurrentReader() {
 }
 
 uint32_t FileWin32IO::Release() {
-  if (--references_ != 0) return references_;
+  const uint32_t left = --references_;
+  if (left != 0) return left;
   delete this;
   return 0;
 }

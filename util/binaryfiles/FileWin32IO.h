@@ -2,6 +2,7 @@
 // for reading shared with other readers; read-write objects open unshared.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "hx/dsc/StringBase.h"
@@ -54,7 +55,8 @@ class FileWin32IO final : public IFileIO {
   dsc::WString name_;
   bool readOnly_;
   dsc::osdep::winapi::HANDLE handle_;
-  uint32_t references_ = 1;
+  // Views that read on other threads take and give back references there.
+  std::atomic<uint32_t> references_{1};
 };
 
 // A file object for a handle open for reading and writing, count 1, open.

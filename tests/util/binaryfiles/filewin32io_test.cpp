@@ -369,6 +369,37 @@ TEST_F(FileWin32IOTest, BytesResizeDeleteAndNames) {
   EXPECT_FILE_ERROR(file->Delete(), kStatusFileFailed, "unable to delete file!");
 }
 
+TEST_F(FileWin32IOTest, ConcurrentReadersReadAtTheirOwnPositionsAndRefuseWriting) {
+  WriteBytes(Data("views.bin"), "0123456789");
+  FilePtr file = Create("views.bin", true);
+  EXPECT_EQ(file->CreateConcurrentReader(), nullptr);  // not open yet
+  file->Open(1);
+  file->Seek(7);
+  FilePtr first(file->CreateConcurrentReader());
+  FilePtr second(file->CreateConcurrentReader());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  uint8_t bytes[8] = {};
+  first->Seek(2);
+  second->Seek(5);
+  EXPECT_EQ(first->Read(3, bytes), 3u);
+  EXPECT_EQ(std::string(bytes, bytes + 3), "234");
+  uint64_t read = 0;
+  EXPECT_EQ(second->ReadSome(8, bytes, read), 5u);
+  EXPECT_EQ(std::string(bytes, bytes + 5), "56789");
+  EXPECT_EQ(first->ReadByteAt(9), '9');
+  EXPECT_EQ(first->GetSize(), 10u);
+  EXPECT_EQ(first->GetName(), Name("views.bin"));
+  EXPECT_FILE_ERROR(first->Read(5, bytes), kStatusReadFailed, "Not enough bytes read from file!");
+  EXPECT_FILE_ERROR(first->Write(1, Bytes("x")), kStatusWriteProtected,
+                    "The file is open for reading only!");
+  EXPECT_FILE_ERROR(first->Resize(1), kStatusWriteProtected, "The file is open for reading only!");
+  // The file's own position is where it was.
+  EXPECT_EQ(file->Read(3, bytes), 3u);
+  EXPECT_EQ(std::string(bytes, bytes + 3), "789");
+  EXPECT_EQ(ReadBytes(Data("views.bin")), "0123456789");
+}
+
 TEST_F(FileWin32IOTest, SystemErrorTextLosesOnlyTheFinalLineBreak) {
   EXPECT_EQ(test::Printable(SystemErrorText(2)), "The system cannot find the file specified.");
   EXPECT_TRUE(SystemErrorText(0xFFFFFF).empty());

@@ -1,0 +1,95 @@
+// The library's thread pool: every task runs once, the thread limit holds, a
+// failing task's exception reaches the caller, runs from several threads at
+// once share the workers, and a stopped pool still runs everything.
+#include "hx/dsc/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace hx::dsc {
+namespace {
+
+TEST(ThreadPool, EveryTaskRunsOnceWithinTheThreadLimit) {
+  ThreadPool pool(6);
+  for (const unsigned threads : {1u, 2u, 3u, 16u}) {
+    for (const size_t count : {size_t{1}, size_t{5}, size_t{1000}}) {
+      std::vector<std::atomic<int>> runs(count);
+      std::atomic<int> running{0};
+      std::atomic<int> most{0};
+      pool.Run(count, threads, [&](size_t i) {
+        const int now = ++running;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        ++runs[i];
+        --running;
+      });
+      for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i], 1) << threads << " " << count;
+      EXPECT_LE(most.load(), static_cast<int>(threads)) << threads << " " << count;
+    }
+  }
+}
+
+TEST(ThreadPool, OneThreadRunsOnTheCaller) {
+  ThreadPool pool(3);
+  const std::thread::id caller = std::this_thread::get_id();
+  bool elsewhere = false;
+  pool.Run(50, 1, [&](size_t) { elsewhere = elsewhere || std::this_thread::get_id() != caller; });
+  EXPECT_FALSE(elsewhere);
+}
+
+TEST(ThreadPool, TheFirstFailureReachesTheCallerAndLaterTasksAreSkipped) {
+  ThreadPool pool(4);
+  std::atomic<int> ran{0};
+  EXPECT_THROW(pool.Run(10000, 5,
+                        [&](size_t i) {
+                          ++ran;
+                          if (i == 3) throw std::runtime_error("task 3");
+                        }),
+               std::runtime_error);
+  EXPECT_LT(ran.load(), 10000);
+  // The pool works on after a failure.
+  std::atomic<int> after{0};
+  pool.Run(100, 5, [&](size_t) { ++after; });
+  EXPECT_EQ(after.load(), 100);
+}
+
+TEST(ThreadPool, RunsFromSeveralThreadsShareTheWorkers) {
+  ThreadPool pool(3);
+  std::atomic<long> sum{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 6; ++t) {
+    callers.emplace_back([&] {
+      for (int round = 0; round < 20; ++round) {
+        pool.Run(64, 4, [&](size_t i) { sum += static_cast<long>(i); });
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(sum.load(), 6L * 20 * (63 * 64 / 2));
+}
+
+TEST(ThreadPool, AStoppedPoolRunsOnTheCaller) {
+  ThreadPool pool(2);
+  pool.Stop();
+  EXPECT_EQ(pool.GetWorkerCount(), 0u);
+  std::atomic<int> ran{0};
+  pool.Run(30, 8, [&](size_t) { ++ran; });
+  EXPECT_EQ(ran.load(), 30);
+}
+
+TEST(ThreadPool, ThePoolIsSharedWhileHeldAndMadeAgainAfter) {
+  std::shared_ptr<ThreadPool> first = ThreadPool::Acquire();
+  EXPECT_EQ(ThreadPool::Acquire(), first);
+  std::weak_ptr<ThreadPool> gone = first;
+  first.reset();
+  EXPECT_TRUE(gone.expired());  // its workers joined
+  EXPECT_NE(ThreadPool::Acquire(), nullptr);
+}
+
+}  // namespace
+}  // namespace hx::dsc
