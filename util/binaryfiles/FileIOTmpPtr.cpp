@@ -11,13 +11,9 @@ namespace winapi = dsc::osdep::winapi;
 FileIOTmpPtr::~FileIOTmpPtr() {
   if (file_ == nullptr) return;
   try {
-    file_->Delete();
+    file_->Close();
   } catch (const Exception&) {
-    // A failed close leaves the object closed: the second attempt deletes.
-    try {
-      file_->Delete();
-    } catch (const Exception&) {
-    }
+    // A failed close leaves the object closed.
   }
   file_->Release();
 }
@@ -37,6 +33,9 @@ IFileIO* FileIOTmpPtr::Get() {
     HX_FILE_THROW(kStatusCannotOpen, u"Counld not determine temp file name!");
   }
   file_ = CreateFileIOFromHandle(dsc::WString(name), handle);
+  // The name goes at once: the open handle is all the object needs, and a
+  // process that is killed leaves nothing in the temporary folder.
+  winapi::DeleteFileW(name);
   return file_;
 }
 

@@ -1,4 +1,6 @@
-// A temporary file made on first use and deleted when the holder goes.
+// A temporary file made on first use, without a name in the folder from then
+// on (it is unlinked as soon as it is open), and gone when the holder closes
+// it.
 #pragma once
 
 #include "util/binaryfiles/IFileIO.h"
@@ -10,11 +12,12 @@ class FileIOTmpPtr {
   FileIOTmpPtr() = default;
   FileIOTmpPtr(const FileIOTmpPtr&) = delete;
   FileIOTmpPtr& operator=(const FileIOTmpPtr&) = delete;
-  // Deletes and releases the file, if one was made.
+  // Closes and releases the file, if one was made.
   ~FileIOTmpPtr();
 
   // The first call creates a new empty file named "HX..." in the temporary
-  // folder, open for reading and writing; later calls return the same object.
+  // folder, open for reading and writing, and removes the name; later calls
+  // return the same object. GetName tells the name it had.
   // Failures: -4 "Counld not determine temp path!", -4 "Counld not determine
   // temp file name!".
   IFileIO* Get();

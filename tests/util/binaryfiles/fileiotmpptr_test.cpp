@@ -35,31 +35,28 @@ bool IsTempName(const std::string& name, const std::string& prefix) {
 
 class FileIOTmpPtrTest : public test::ScratchTest {};
 
-TEST_F(FileIOTmpPtrTest, FirstUseCreatesAnOwnerOnlyFileThatGoesWithTheHolder) {
-  fs::path path;
-  {
-    FileIOTmpPtr temp;
-    EXPECT_TRUE(test::TempFolderEntries().empty());  // nothing before first use
-    SystemFaults faults;
-    IFileIO* file = temp.Get();
-    ASSERT_NE(file, nullptr);
-    // One open: the exclusive create, whose descriptor the object keeps.
-    EXPECT_EQ(faults.Calls(SystemFaults::kOpen), 1);
-    EXPECT_EQ(temp.Get(), file);
-    EXPECT_EQ(faults.Calls(SystemFaults::kOpen), 1);
+TEST_F(FileIOTmpPtrTest, FirstUseCreatesAFileWhoseNameIsGoneAtOnce) {
+  FileIOTmpPtr temp;
+  EXPECT_TRUE(test::TempFolderEntries().empty());  // nothing before first use
+  SystemFaults faults;
+  IFileIO* file = temp.Get();
+  ASSERT_NE(file, nullptr);
+  // One open: the exclusive create, whose descriptor the object keeps.
+  EXPECT_EQ(faults.Calls(SystemFaults::kOpen), 1);
+  EXPECT_EQ(temp.Get(), file);
+  EXPECT_EQ(faults.Calls(SystemFaults::kOpen), 1);
 
-    path = fs::path(std::u16string(file->GetName().View()));
-    EXPECT_EQ(path.parent_path(), test::TempFolder());
-    EXPECT_TRUE(IsTempName(path.filename().string(), "HX"));
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
-              fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path path = fs::path(std::u16string(file->GetName().View()));
+  EXPECT_EQ(path.parent_path(), test::TempFolder());
+  EXPECT_TRUE(IsTempName(path.filename().string(), "HX"));
+  // Nothing under the name while the file is used: a killed process leaves
+  // nothing behind.
+  EXPECT_TRUE(test::TempFolderEntries().empty());
 
-    const uint8_t data[] = {1, 2, 3};
-    file->WriteAt(0, 3, data);
-    EXPECT_EQ(file->GetSize(), 3u);
-    EXPECT_EQ(file->ReadByteAt(2), 3);
-  }
-  EXPECT_FALSE(fs::exists(path));
+  const uint8_t data[] = {1, 2, 3};
+  file->WriteAt(0, 3, data);
+  EXPECT_EQ(file->GetSize(), 3u);
+  EXPECT_EQ(file->ReadByteAt(2), 3);
 }
 
 TEST_F(FileIOTmpPtrTest, UnusedHolderMakesNoFile) {

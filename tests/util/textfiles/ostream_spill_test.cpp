@@ -1,6 +1,6 @@
 // CsvOStreamImp with long output: every 51 lines the text moves to a
-// temporary file (two bytes a unit, little-endian), WriteTo reads it back in
-// chunks of 1000 units and deletes it.
+// temporary file (two bytes a unit, little-endian) that has no name from the
+// start, WriteTo reads it back in chunks of 1000 units and closes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,14 +55,17 @@ class OStreamSpill : public ::testing::Test {
     }
   }
 
-  // The one temporary file's bytes; fails when there is not exactly one.
+  // The one temporary file's bytes; fails when there is not exactly one. It
+  // has no name in the folder: a killed writer leaves nothing there.
   std::vector<uint8_t> SpillBytes() const {
-    const auto files = folder_.Files();
+    EXPECT_TRUE(folder_.Files().empty());
+    const auto files = folder_.UnnamedOpenFiles();
     EXPECT_EQ(files.size(), 1u);
     if (files.size() != 1) return {};
-    EXPECT_EQ(files[0].filename().string().rfind("HX", 0), 0u) << files[0];
     return ReadWholeFile(files[0]);
   }
+  // No temporary file, named or open.
+  bool NoSpill() const { return folder_.Files().empty() && folder_.UnnamedOpenFiles().empty(); }
 
   TemporaryFolder folder_;
   CsvConfiguration configuration_;
@@ -71,7 +74,7 @@ class OStreamSpill : public ::testing::Test {
 
 TEST_F(OStreamSpill, HundredTwentyLinesSpillTwiceAndComeOutInOrder) {
   WriteLines(0, 50);
-  EXPECT_TRUE(folder_.Files().empty()) << "50 lines stay in memory";
+  EXPECT_TRUE(NoSpill()) << "50 lines stay in memory";
   WriteLines(50, 51);
   EXPECT_EQ(SpillBytes(), Utf16LeBytes(LinesText(0, 51)));
   WriteLines(51, 101);
@@ -86,7 +89,7 @@ TEST_F(OStreamSpill, HundredTwentyLinesSpillTwiceAndComeOutInOrder) {
   const std::u16string all = LinesText(0, 120);
   EXPECT_EQ(file->Units(), all);
   EXPECT_EQ(written, all.size());
-  EXPECT_TRUE(folder_.Files().empty()) << "the temporary file is gone";
+  EXPECT_TRUE(NoSpill()) << "the temporary file is gone";
 }
 
 TEST_F(OStreamSpill, WriteToReadsTheSpillBackInChunksOfThousandUnits) {
@@ -108,20 +111,20 @@ TEST_F(OStreamSpill, WriteToReadsTheSpillBackInChunksOfThousandUnits) {
 
 TEST_F(OStreamSpill, ReleaseDeletesTheTemporaryFile) {
   WriteLines(0, 60);
-  EXPECT_EQ(folder_.Files().size(), 1u);
+  EXPECT_EQ(folder_.UnnamedOpenFiles().size(), 1u);
   stream_->Release();
   stream_ = nullptr;
-  EXPECT_TRUE(folder_.Files().empty());
+  EXPECT_TRUE(NoSpill());
 }
 
 TEST_F(OStreamSpill, AfterWriteToTheNextSpillMakesANewFile) {
   WriteLines(0, 51);
   Ref<WriteLogFileIO> first(WriteLogFileIO::Create());
   stream_->WriteTo(first.get());
-  EXPECT_TRUE(folder_.Files().empty());
+  EXPECT_TRUE(NoSpill());
   // The line counter started again at 0: 50 more lines stay in memory.
   WriteLines(51, 101);
-  EXPECT_TRUE(folder_.Files().empty());
+  EXPECT_TRUE(NoSpill());
   WriteLines(101, 102);
   EXPECT_EQ(SpillBytes(), Utf16LeBytes(LinesText(51, 102)));
 }

@@ -104,6 +104,22 @@ const char* TemporaryFolder::GetEnvironment(const char* name) {
   return dsc::osdep::winapi::RealSystemCalls().getenv(name);
 }
 
+std::vector<std::filesystem::path> TemporaryFolder::UnnamedOpenFiles() const {
+  std::vector<std::filesystem::path> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (error) continue;
+    const std::string text = target.string();
+    const std::string folder = path_.string() + "/";
+    if (text.rfind(folder, 0) == 0 && text.size() > 10 &&
+        text.compare(text.size() - 10, 10, " (deleted)") == 0) {
+      found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
 std::vector<std::filesystem::path> TemporaryFolder::Files() const {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(path_)) {

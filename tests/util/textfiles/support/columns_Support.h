@@ -93,6 +93,9 @@ class TemporaryFolder {
   const std::filesystem::path& Path() const { return path_; }
   // The regular files in the folder.
   std::vector<std::filesystem::path> Files() const;
+  // The files of this process that were made in the folder and have lost
+  // their name since, as paths under /proc/self/fd that read them.
+  std::vector<std::filesystem::path> UnnamedOpenFiles() const;
 
  private:
   static const char* GetEnvironment(const char* name);
