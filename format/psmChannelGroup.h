@@ -77,16 +77,20 @@ class psmChannelGroup {
   // each line at most twice, and reading one channel costs its own scan.
   void ReadBlockValues(uint32_t start, uint32_t count, uint32_t& read, double* buffer,
                        const IChannelDataBlock* block);
-  // The bytes the decoded values of the section may take; beyond, columns
-  // are read one by one from the file.
+  // The bytes the decoded values of all sections of the process may take in
+  // memory; beyond, a section's columns go to a scratch file.
   void SetDecodeBudget(uint64_t bytes) {
     cache_.SetBudget(bytes);
     decodeRefused_ = false;
   }
-  // Sections are cut into ranges of at least this many lines for decoding
-  // on several threads: for tests.
+  // For tests: the memory a pass into the scratch file decodes at a time,
+  // and the fewest lines a range for a thread of its own takes.
+  void SetDecodeWindowBytes(uint64_t bytes) { cache_.SetWindowBytes(bytes); }
   void SetDecodeRangeLines(uint64_t lines) { cache_.SetRangeLines(lines); }
   uint64_t GetLastDecodeRanges() const { return cache_.GetLastRangeCount(); }
+  // Whether a decoded column is held in memory rather than in the scratch
+  // file: for tests.
+  bool HoldsInMemory(uint64_t column) const { return cache_.InMemory(column); }
   // Whether the values of the column (a field of the data lines, counted
   // from 0) are held decoded: for tests.
   bool HoldsDecoded(uint64_t column) const { return cache_.Holds(column); }

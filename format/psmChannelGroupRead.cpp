@@ -448,21 +448,19 @@ bool psmChannelGroup::ReadDecoded(uint64_t column, uint64_t start, uint64_t want
       return false;
     }
   }
-  const double* values = cache_.Column(column);
-  if (header_->GetMultiHeadings()) {
-    // One block of lines: value k is in line k.
-    std::copy_n(values + start, wanted, buffer);
-  } else {
-    // Blocks of M lines whose first `samples` lines hold the column's values.
-    const uint64_t samples = block.GetSamples();
-    const uint64_t period = maxSamples_;
-    for (uint64_t i = 0; i < wanted;) {
-      const uint64_t value = start + i;
-      const uint64_t offset = value % samples;
-      const uint64_t n = std::min(wanted - i, samples - offset);
-      std::copy_n(values + value / samples * period + offset, n, buffer + i);
-      i += n;
+  try {
+    if (header_->GetMultiHeadings()) {
+      // One block of lines: value k is in line k.
+      cache_.Copy(column, start, wanted, buffer);
+    } else {
+      // Blocks of M lines whose first `samples` lines hold the column's values.
+      cache_.CopyPeriodic(column, start, wanted, block.GetSamples(), maxSamples_, buffer);
     }
+  } catch (const util::file::Exception&) {
+    // The scratch file failed: the section is read column by column.
+    cache_.Clear();
+    decodeRefused_ = true;
+    return false;
   }
   if (start + wanted == available) cache_.Release(column);
   return true;

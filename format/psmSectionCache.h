@@ -1,17 +1,25 @@
 // The decoded values of a segment's data section, for reading every channel
 // without rescanning the section for each: one pass over the lines converts
 // the wanted value columns of each line together, and each column's values
-// stay until that column has been read to its end. A pass is taken only when
-// the values as doubles fit the memory budget; otherwise the caller reads
-// column by column as before.
+// stay until that column has been read to its end.
+//
+// Decoded values live in memory while all sections of the process together
+// stay within the budget; a pass that would exceed it decodes the section
+// window by window and keeps the columns in a scratch file (owner-only, in
+// the temporary folder, without a name), from which reads are served. When
+// neither can be had (memory refused, the scratch file cannot be written)
+// the caller reads column by column from the file as before.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "hx/dsc/LargeArray.h"
 #include "hx/dsc/ThreadPool.h"
+#include "util/binaryfiles/FileIOTmpPtr.h"
 #include "util/binaryfiles/IFileIO.h"
 #include "util/textfiles/ICsvBlock.h"
 #include "util/textfiles/ICsvFormatter.h"
@@ -20,42 +28,64 @@ namespace hx {
 
 class psmSectionCache {
  public:
-  // The default budget for the decoded values of one section.
+  // The default budget for the decoded values in memory of all sections of
+  // the process together.
   static constexpr uint64_t kDefaultBudget = uint64_t{1} << 30;
+  // The memory a pass into the scratch file decodes at a time.
+  static constexpr uint64_t kDefaultWindowBytes = uint64_t{32} << 20;
   // Ranges of fewer lines are not worth a thread.
   static constexpr uint64_t kDefaultRangeLines = 16384;
 
+  psmSectionCache() = default;
+  psmSectionCache(const psmSectionCache&) = delete;
+  psmSectionCache& operator=(const psmSectionCache&) = delete;
+  ~psmSectionCache() { Clear(); }
+
   void SetBudget(uint64_t bytes) { budget_ = bytes; }
   uint64_t GetBudget() const { return budget_; }
+  // For tests: small windows, so that small sections take many.
+  void SetWindowBytes(uint64_t bytes) { windowBytes_ = bytes < 8 ? 8 : bytes; }
   // The threads a pass may use; 1 decodes on the caller's thread alone.
   void SetThreads(unsigned threads) { threads_ = threads < 1 ? 1 : threads; }
   unsigned GetThreads() const { return threads_; }
   // The fewest lines worth a range of their own (for tests: small sections
   // cut into many ranges).
   void SetRangeLines(uint64_t lines) { rangeLines_ = lines < 1 ? 1 : lines; }
-  // The ranges the last pass was cut into; 1 when it ran on one thread.
+  // The ranges the last pass (its last window) was cut into; 1 when it ran
+  // on one thread.
   uint64_t GetLastRangeCount() const { return lastRanges_; }
 
   // Nothing held: no pass taken since the last Clear, or every column
   // decoded was read to its end.
   bool Empty() const { return held_ == 0; }
-  bool Holds(uint64_t column) const {
-    return column < columns_.size() && static_cast<bool>(columns_[column]);
+  bool Holds(uint64_t column) const { return column < columns_.size() && columns_[column].Held(); }
+  // Whether a held column's values are in memory rather than in the scratch
+  // file: for tests.
+  bool InMemory(uint64_t column) const {
+    return Holds(column) && static_cast<bool>(columns_[column].values);
   }
-  // The values of a held column, one per line of the section.
-  const double* Column(uint64_t column) const { return columns_[column].get(); }
   uint64_t GetLineCount() const { return lines_; }
+  // The bytes of decoded values all sections of the process hold in memory.
+  static uint64_t ProcessBytesInMemory() { return processBytes_.load(); }
+
+  // Values of lines [first, first + count) of a held column. Failures of the
+  // scratch file leave as the file layer's exceptions.
+  void Copy(uint64_t column, uint64_t first, uint64_t count, double* out);
+  // Values [first, first + count) of a column whose lines form blocks of
+  // `period` lines, the first `samples` of each holding its values.
+  void CopyPeriodic(uint64_t column, uint64_t first, uint64_t count, uint64_t samples,
+                    uint64_t period, double* out);
 
   // Decodes `lines` lines from `start` (lines as the block counts them):
   // field k of each line for every k with decode[k] that is not held yet, a
   // field that holds no value left as `noValue`; the columns held stay. False,
-  // with only those held before, when the values held and new would exceed
-  // the budget, the memory for them is refused or the section has fewer
-  // lines. A section of another number of lines than the one held is
-  // decoded afresh. With more than one thread and a `file` that gives views
-  // for concurrent reading, the lines are cut into ranges that are decoded
-  // at once, each by a block like `block` over its own view of the file; the
-  // values are those of a pass on one thread.
+  // with only those held before, when the section has fewer lines, memory
+  // for the values is refused, or they go beyond the budget and the scratch
+  // file cannot take them. A section of another number of lines than the
+  // one held is decoded afresh. With more than one thread and a `file` that
+  // gives views for concurrent reading, the lines are cut into ranges that
+  // are decoded at once, each by a block like `block` over its own view of
+  // the file; the values are those of a pass on one thread.
   bool Fill(util::file::ICsvBlock& block, util::file::IFileIO* file, uint64_t start, uint64_t lines,
             const std::vector<bool>& decode, util::file::ICsvFormatter* formatter, double noValue);
   // The column's values are no longer needed.
@@ -63,22 +93,49 @@ class psmSectionCache {
   void Clear();
 
  private:
-  // Decodes the lines of each range on its own thread; false when a range
-  // could not be read so (the caller then takes the pass on one thread).
-  bool FillInParallel(util::file::ICsvBlock& block, util::file::IFileIO& file, uint64_t start,
-                      uint64_t lines, const std::vector<double*>& targets,
-                      util::file::ICsvFormatter* formatter, double noValue);
+  static constexpr uint64_t kNoSlot = UINT64_MAX;
+  struct Column {
+    dsc::LargeArray<double> values;  // in memory
+    uint64_t slot = kNoSlot;         // or at slot x lines values in the scratch file
+    bool Held() const { return static_cast<bool>(values) || slot != kNoSlot; }
+  };
+  // What one pass decodes: the lines and where each wanted field goes.
+  struct Pass {
+    util::file::ICsvBlock& block;
+    util::file::IFileIO* file;
+    util::file::ICsvFormatter* formatter;
+    double noValue;
+  };
+
+  // Decodes `count` lines from the line at `position` (line `first` of the
+  // section) into targets[k][line - first]; the position of the line after
+  // them into `next` when `next` is given. False when the section has fewer
+  // lines.
+  bool DecodeWindow(const Pass& pass, uint64_t position, uint64_t first, uint64_t count,
+                    const std::vector<double*>& targets, uint64_t* next);
+  // The same with the lines cut into ranges decoded on several threads;
+  // false when that cannot be done (the caller then decodes on one thread).
+  bool DecodeInParallel(const Pass& pass, uint64_t position, uint64_t first, uint64_t count,
+                        const std::vector<double*>& targets, uint64_t* next);
+  // Decodes the fresh columns window by window into the scratch file.
+  bool FillScratch(const Pass& pass, uint64_t start, uint64_t lines,
+                   const std::vector<bool>& fresh);
 
   uint64_t budget_ = kDefaultBudget;
+  uint64_t windowBytes_ = kDefaultWindowBytes;
   unsigned threads_ = 1;
   uint64_t rangeLines_ = kDefaultRangeLines;
   uint64_t lastRanges_ = 0;
-  // Held from the first parallel pass on, while the section lives.
-  std::shared_ptr<dsc::ThreadPool> pool_;
   uint64_t lines_ = 0;
   uint64_t held_ = 0;  // columns held
-  // Each value is written once, by the pass.
-  std::vector<dsc::LargeArray<double>> columns_;
+  std::vector<Column> columns_;
+  // Made on the first pass beyond the budget; slots are given out in order.
+  std::optional<util::file::FileIOTmpPtr> scratch_;
+  uint64_t slots_ = 0;
+  // Held from the first parallel pass on, while the section lives.
+  std::shared_ptr<dsc::ThreadPool> pool_;
+
+  static std::atomic<uint64_t> processBytes_;
 };
 
 }  // namespace hx

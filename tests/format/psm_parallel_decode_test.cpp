@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "format/psmChannelGroup.h"
 #include "format/psmFile.h"
 #include "format/psmGlobalHeader.h"
+#include "format/psmSectionCache.h"
+#include "hx/dsc/osdep/winapi/SystemCalls.h"
 #include "tests/format/support/PsmFixture.h"
 #include "tests/format/support/PsmTexts.h"
 
@@ -127,20 +130,35 @@ std::string MakeFile(const Layout& layout, uint32_t lines, uint32_t samples) {
 
 using Bits = std::vector<uint64_t>;
 
+// How a file is read: the threads, and the memory budget and window of a
+// pass into the scratch file (0: the defaults).
+struct Reading {
+  unsigned threads;
+  uint64_t budget = 0;
+  uint64_t window = 0;
+};
+
 class ParallelDecode : public PsmTest {
  protected:
   // Every channel read channel after channel, and the ranges of each pass.
   std::vector<Bits> ReadAll(const dsc::WString& path, const Layout& layout, unsigned threads,
                             std::vector<uint64_t>& ranges) {
+    return ReadAll(path, layout, Reading{threads}, ranges);
+  }
+  std::vector<Bits> ReadAll(const dsc::WString& path, const Layout& layout, const Reading& how,
+                            std::vector<uint64_t>& ranges, std::vector<bool>* inMemory = nullptr) {
     psmFile file;
     if (layout.showX) file.ShowXChannels();
-    file.SetDecodeThreads(threads);
+    file.SetDecodeThreads(how.threads);
     EXPECT_EQ(ThrownCode([&] { file.Open(path, true); }), 0u);
     auto* header = dynamic_cast<psmGlobalHeader*>(file.GetHeader());
     EXPECT_NE(header, nullptr);
     std::vector<Bits> all;
     if (header == nullptr) return all;
-    header->GetSegment(0)->SetDecodeRangeLines(7);
+    psmChannelGroup& segment = *header->GetSegment(0);
+    segment.SetDecodeRangeLines(7);
+    if (how.budget != 0) segment.SetDecodeBudget(how.budget);
+    if (how.window != 0) segment.SetDecodeWindowBytes(how.window);
     IChannelGroup& group = *header->GetChannelGroup(0);
     for (uint32_t c = 0; c < group.GetChannelCount(); ++c) {
       IDataChannel& channel = *group.GetChannel(c);
@@ -150,7 +168,15 @@ class ParallelDecode : public PsmTest {
       Bits bits;
       for (uint32_t i = 0; i < read; ++i) bits.push_back(std::bit_cast<uint64_t>(values[i]));
       all.push_back(std::move(bits));
-      ranges.push_back(header->GetSegment(0)->GetLastDecodeRanges());
+      ranges.push_back(segment.GetLastDecodeRanges());
+      if (inMemory != nullptr) {
+        // Whether the last column was held in memory (it is given back once
+        // read): the columns after the first one read tell.
+        bool any = false;
+        for (uint64_t k = 0; k < segment.GetBlockCount(); ++k)
+          any = any || segment.HoldsInMemory(k);
+        inMemory->push_back(any);
+      }
     }
     return all;
   }
@@ -190,6 +216,78 @@ TEST_F(ParallelDecode, ASectionCutShortGivesWhatOneThreadGives) {
   const std::vector<Bits> expected = ReadAll(path, layout, 1, ranges);
   ranges.clear();
   EXPECT_EQ(ReadAll(path, layout, 5, ranges), expected);
+}
+
+TEST_F(ParallelDecode, BeyondTheBudgetWindowsThroughTheScratchFileGiveTheSameValues) {
+  for (const Layout& layout : kLayouts) {
+    const uint32_t lines = layout.multiHeadings ? 1013 : 1009;
+    const uint32_t samples = layout.multiHeadings ? lines : 10;
+    const dsc::WString path = Put("big.psm", MakeFile(layout, lines, samples));
+    std::vector<uint64_t> ranges;
+    const std::vector<Bits> expected = ReadAll(path, layout, 1, ranges);
+    // A budget of less than one column; windows of about 60 lines.
+    for (const unsigned threads : {1u, 3u}) {
+      std::vector<bool> inMemory;
+      ranges.clear();
+      const std::vector<Bits> got =
+          ReadAll(path, layout, Reading{threads, 64, 60 * 3 * sizeof(double)}, ranges, &inMemory);
+      EXPECT_EQ(got, expected) << layout.label << ", " << threads << " threads";
+      for (const bool held : inMemory) EXPECT_FALSE(held) << layout.label;
+    }
+  }
+  // TearDown checks that no scratch file is left, named or open.
+}
+
+// Writes into the scratch file fail as on a full disk.
+int g_fullDiskWrites = 0;
+int64_t FullDiskWrite(int, const void*, size_t) {
+  ++g_fullDiskWrites;
+  errno = ENOSPC;
+  return -1;
+}
+
+TEST_F(ParallelDecode, AFullDiskForTheScratchFileFallsBackToReadingColumnByColumn) {
+  const Layout& layout = kLayouts[0];
+  const dsc::WString path = Put("full.psm", MakeFile(layout, 1013, 1013));
+  std::vector<uint64_t> ranges;
+  const std::vector<Bits> expected = ReadAll(path, layout, 1, ranges);
+  namespace winapi = dsc::osdep::winapi;
+  winapi::SystemCalls full = winapi::GetSystemCalls();
+  full.write = FullDiskWrite;
+  const winapi::SystemCallsOverride guard(full);
+  for (const unsigned threads : {1u, 4u}) {
+    g_fullDiskWrites = 0;
+    EXPECT_EQ(ReadAll(path, layout, Reading{threads, 64, 4096}, ranges), expected)
+        << threads << " threads";
+    EXPECT_GT(g_fullDiskWrites, 0) << "the scratch file was tried";
+  }
+}
+
+TEST_F(ParallelDecode, TheBudgetHoldsForEveryOpenFileTogether) {
+  const Layout& layout = kLayouts[0];
+  const dsc::WString path = Put("shared.psm", MakeFile(layout, 1000, 1000));
+  // Room for the three columns of one file, not of two.
+  const uint64_t budget = 3 * 1000 * sizeof(double);
+  std::vector<psmFile> files(2);
+  std::vector<psmChannelGroup*> segments;
+  for (psmFile& file : files) {
+    ASSERT_EQ(ThrownCode([&] { file.Open(path, true); }), 0u);
+    auto* header = dynamic_cast<psmGlobalHeader*>(file.GetHeader());
+    segments.push_back(header->GetSegment(0));
+    segments.back()->SetDecodeBudget(budget);
+    IChannelGroup& group = *header->GetChannelGroup(0);
+    double value = 0;
+    uint32_t read = 0;
+    group.GetChannel(0)->ReadValues(0, 1, read, &value);  // decodes A alone
+    group.GetChannel(1)->ReadValues(0, 1, read, &value);  // then B and C
+  }
+  // Columns 1 to 3 hold the channels A to C (column 0 is the X column).
+  for (uint64_t column = 1; column <= 3; ++column) {
+    EXPECT_TRUE(segments[0]->HoldsInMemory(column)) << column;
+    EXPECT_TRUE(segments[1]->HoldsDecoded(column)) << column;
+    EXPECT_FALSE(segments[1]->HoldsInMemory(column)) << column;
+  }
+  EXPECT_LE(psmSectionCache::ProcessBytesInMemory(), budget);
 }
 
 }  // namespace

@@ -33,6 +33,18 @@ std::vector<std::string> TempEntries() {
   return names;
 }
 
+// Temporary files still open that have lost their name already.
+int OpenTempFiles() {
+  int open = 0;
+  std::error_code error;
+  const std::string folder = (g_root / "tmp").string() + "/";
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind(folder, 0) == 0) ++open;
+  }
+  return open;
+}
+
 class PsmEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -69,6 +81,7 @@ void PsmTest::SetUp() {
 void PsmTest::TearDown() {
   const std::vector<std::string> left = TempEntries();
   EXPECT_TRUE(left.empty()) << "temporary files left behind: " << left.size();
+  EXPECT_EQ(OpenTempFiles(), 0) << "temporary files left open";
   std::error_code ignored;
   fs::remove_all(data_, ignored);
 }
