@@ -19,6 +19,7 @@ psmChannelGroup::psmChannelGroup(psmGlobalHeader* header)
     : channelCount_(0), header_(header), state_(kNew), creationTime_(psmLocalNow()) {}
 
 psmChannelGroup::~psmChannelGroup() {
+  rangeReader_.reset();
   reader_.reset();
   blocks_.clear();
 }

@@ -114,6 +114,11 @@ class psmChannelGroup {
   // no data line.
   bool ReadFirstDataLine(util::file::ICsvBlock& block, size_t columns);
   uint64_t CountDataLines(util::file::ICsvBlock& block);
+  // Up to `wanted` values of a column from value `start` in a segment with
+  // multi headings, read from the file beginning at the noted line start
+  // nearest before it.
+  void ReadRange(uint64_t column, uint64_t start, uint64_t wanted, uint64_t& delivered,
+                 double* buffer, util::file::ICsvFormatter* formatter);
   // Whether a decoding pass takes the column's values.
   bool Decodes(const IChannelDataBlock& block) const;
   // Serves the read from the decoded section; false when the column is not
@@ -144,6 +149,15 @@ class psmChannelGroup {
   // block of lines.
   uint32_t maxSamples_ = 0;
   psmSectionCache cache_;
+  // The position of line (i + 1) x kIndexStep of the data at index i, noted
+  // while the lines are counted at opening (multi headings only).
+  static constexpr uint64_t kIndexStep = 65536;
+  // The fewest values a first read of a column asks for that make it decoded.
+  static constexpr uint64_t kDecodedRead = 65536;
+  std::vector<uint64_t> lineIndex_;
+  // A reader that starts at a noted line, kept for the reads that follow.
+  psmRef<util::file::ICsvChannels> rangeReader_;
+  uint64_t rangeReaderLine_ = 0;
   // The section could not be decoded (over the budget, or shorter than
   // counted).
   bool decodeRefused_ = false;

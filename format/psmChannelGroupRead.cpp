@@ -372,8 +372,19 @@ bool psmChannelGroup::ReadFirstDataLine(ICsvBlock& block, size_t columns) {
 uint64_t psmChannelGroup::CountDataLines(ICsvBlock& block) {
   // The data end after M lines, at the end of the file or before the next
   // segment, whichever comes first; the block is left at the line after.
+  // On the way the start of every kIndexStep-th line is noted, so that a
+  // range of values is found without passing over the lines before it.
   block.Seek(dataStart_);
-  return block.CountLinesBefore(maxSamples_, keys::kChannels);
+  lineIndex_.clear();
+  uint64_t counted = 0;
+  while (counted < maxSamples_) {
+    const uint64_t most = std::min<uint64_t>(kIndexStep, maxSamples_ - counted);
+    const uint64_t lines = block.CountLinesBefore(most, keys::kChannels);
+    counted += lines;
+    if (lines < most || counted == maxSamples_) break;
+    lineIndex_.push_back(block.GetPosition());
+  }
+  return counted;
 }
 
 uint32_t psmChannelGroup::GetBlockValueCount(const IChannelDataBlock* block) {
@@ -403,14 +414,32 @@ void psmChannelGroup::ReadBlockValues(uint32_t start, uint32_t count, uint32_t& 
       return;
     }
     if (header_->GetMultiHeadings()) {
-      // One block of lines: value k is in line k.
-      reader_->ReadDoubles(column, uint64_t{start}, wanted, delivered, buffer, formatter);
+      ReadRange(column, start, wanted, delivered, buffer, formatter);
     } else {
       reader_->ReadChannelPeriodic(column, uint64_t{maxSamples_}, uint64_t{block->GetSamples()},
                                    uint64_t{start}, wanted, delivered, buffer, formatter);
     }
   });
   read = static_cast<uint32_t>(delivered);
+}
+
+void psmChannelGroup::ReadRange(uint64_t column, uint64_t start, uint64_t wanted,
+                                uint64_t& delivered, double* buffer,
+                                util::file::ICsvFormatter* formatter) {
+  // One block of lines: value k is in line k.
+  const uint64_t entry = std::min<uint64_t>(start / kIndexStep, lineIndex_.size());
+  if (entry == 0) {
+    reader_->ReadDoubles(column, start, wanted, delivered, buffer, formatter);
+    return;
+  }
+  const uint64_t first = entry * kIndexStep;
+  if (!rangeReader_ || rangeReaderLine_ != first) {
+    const uint64_t lines = reader_->GetNumberOfLines();
+    rangeReader_.reset(
+        util::file::CreateCsvChannels(lineIndex_[entry - 1], reader_->GetBlock(), lines - first));
+    rangeReaderLine_ = first;
+  }
+  rangeReader_->ReadDoubles(column, start - first, wanted, delivered, buffer, formatter);
 }
 
 bool psmChannelGroup::Decodes(const IChannelDataBlock& block) const {
@@ -423,6 +452,9 @@ bool psmChannelGroup::ReadDecoded(uint64_t column, uint64_t start, uint64_t want
                                   const IChannelDataBlock& block) {
   if (!Decodes(block)) return false;
   if (!cache_.Holds(column)) {
+    // In a long column a range that does not start it, or a short one, costs
+    // what it holds: it is read from the file rather than decoding the column.
+    if (available > kDecodedRead && (start != 0 || wanted < kDecodedRead)) return false;
     // A column read again after its end goes to the file rather than
     // decoding the section once more.
     if (decodeRefused_ || decodedAll_ || column == firstColumn_) return false;

@@ -175,6 +175,8 @@ void psmChannelGroup::Write(ICsvBlock* block, util::file::IFileIO* file) {
     dataStart_ = dataStart;
     maxSamples_ = blockLength;
     cache_.Clear();
+    lineIndex_.clear();
+    rangeReader_.reset();
     decodeRefused_ = false;
     firstColumn_ = kNoColumn;
     decodedAll_ = false;

@@ -290,5 +290,43 @@ TEST_F(ParallelDecode, TheBudgetHoldsForEveryOpenFileTogether) {
   EXPECT_LE(psmSectionCache::ProcessBytesInMemory(), budget);
 }
 
+TEST_F(ParallelDecode, RangesOfALongColumnAreReadFromTheNearestNotedLine) {
+  const Layout& layout = kLayouts[0];
+  constexpr uint32_t kLines = 200003;  // beyond three noted lines, and no multiple of them
+  const dsc::WString path = Put("long.psm", MakeFile(layout, kLines, kLines));
+  std::vector<uint64_t> ranges;
+  const std::vector<Bits> whole = ReadAll(path, layout, 1, ranges);
+  ASSERT_EQ(whole.size(), 3u);
+  ASSERT_EQ(whole[2].size(), kLines);
+  struct Range {
+    uint32_t first, count;
+  };
+  const Range cases[] = {{0, 1},          {65535, 2},  {65536, 1},
+                         {131071, 70000}, {196608, 5}, {kLines - 1000, 1000},
+                         {kLines - 1, 5}, {7, 3}};
+  psmFile file;
+  file.SetDecodeThreads(1);
+  ASSERT_EQ(ThrownCode([&] { file.Open(path, true); }), 0u);
+  auto* header = dynamic_cast<psmGlobalHeader*>(file.GetHeader());
+  IChannelGroup& group = *header->GetChannelGroup(0);
+  for (const Range& r : cases) {
+    for (uint32_t c = 0; c < 3; ++c) {
+      std::vector<double> values(r.count);
+      uint32_t read = 0;
+      group.GetChannel(c)->ReadValues(r.first, r.count, read, values.data());
+      const uint32_t expected = std::min(r.count, kLines - r.first);
+      ASSERT_EQ(read, expected) << r.first << " channel " << c;
+      for (uint32_t i = 0; i < read; ++i) {
+        ASSERT_EQ(std::bit_cast<uint64_t>(values[i]), whole[c][r.first + i])
+            << r.first << "+" << i << " channel " << c;
+      }
+    }
+  }
+  // None of these reads decoded a whole column.
+  for (uint64_t column = 0; column < header->GetSegment(0)->GetBlockCount(); ++column) {
+    EXPECT_FALSE(header->GetSegment(0)->HoldsDecoded(column)) << column;
+  }
+}
+
 }  // namespace
 }  // namespace hx::test
