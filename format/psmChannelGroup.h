@@ -149,12 +149,13 @@ class psmChannelGroup {
   // block of lines.
   uint32_t maxSamples_ = 0;
   psmSectionCache cache_;
-  // The position of line (i + 1) x kIndexStep of the data at index i, noted
-  // while the lines are counted at opening (multi headings only).
-  static constexpr uint64_t kIndexStep = 65536;
+  // Every kIndexStep-th line's position, noted while the lines are counted
+  // at opening (multi headings only): where ranges of values and the ranges
+  // of a parallel pass start.
+  static constexpr uint64_t kIndexStep = 8192;
   // The fewest values a first read of a column asks for that make it decoded.
   static constexpr uint64_t kDecodedRead = 65536;
-  std::vector<uint64_t> lineIndex_;
+  psmSectionCache::LineStarts lineStarts_;
   // A reader that starts at a noted line, kept for the reads that follow.
   psmRef<util::file::ICsvChannels> rangeReader_;
   uint64_t rangeReaderLine_ = 0;

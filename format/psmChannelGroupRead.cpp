@@ -373,16 +373,18 @@ uint64_t psmChannelGroup::CountDataLines(ICsvBlock& block) {
   // The data end after M lines, at the end of the file or before the next
   // segment, whichever comes first; the block is left at the line after.
   // On the way the start of every kIndexStep-th line is noted, so that a
-  // range of values is found without passing over the lines before it.
+  // range of values, or of a parallel pass, is found without passing over
+  // the lines before it.
   block.Seek(dataStart_);
-  lineIndex_.clear();
+  lineStarts_.step = kIndexStep;
+  lineStarts_.positions.clear();
   uint64_t counted = 0;
   while (counted < maxSamples_) {
     const uint64_t most = std::min<uint64_t>(kIndexStep, maxSamples_ - counted);
     const uint64_t lines = block.CountLinesBefore(most, keys::kChannels);
     counted += lines;
     if (lines < most || counted == maxSamples_) break;
-    lineIndex_.push_back(block.GetPosition());
+    lineStarts_.positions.push_back(block.GetPosition());
   }
   return counted;
 }
@@ -427,7 +429,7 @@ void psmChannelGroup::ReadRange(uint64_t column, uint64_t start, uint64_t wanted
                                 uint64_t& delivered, double* buffer,
                                 util::file::ICsvFormatter* formatter) {
   // One block of lines: value k is in line k.
-  const uint64_t entry = std::min<uint64_t>(start / kIndexStep, lineIndex_.size());
+  const uint64_t entry = std::min<uint64_t>(start / kIndexStep, lineStarts_.positions.size());
   if (entry == 0) {
     reader_->ReadDoubles(column, start, wanted, delivered, buffer, formatter);
     return;
@@ -435,8 +437,8 @@ void psmChannelGroup::ReadRange(uint64_t column, uint64_t start, uint64_t wanted
   const uint64_t first = entry * kIndexStep;
   if (!rangeReader_ || rangeReaderLine_ != first) {
     const uint64_t lines = reader_->GetNumberOfLines();
-    rangeReader_.reset(
-        util::file::CreateCsvChannels(lineIndex_[entry - 1], reader_->GetBlock(), lines - first));
+    rangeReader_.reset(util::file::CreateCsvChannels(lineStarts_.positions[entry - 1],
+                                                     reader_->GetBlock(), lines - first));
     rangeReaderLine_ = first;
   }
   rangeReader_->ReadDoubles(column, start - first, wanted, delivered, buffer, formatter);
@@ -473,7 +475,7 @@ bool psmChannelGroup::ReadDecoded(uint64_t column, uint64_t start, uint64_t want
     const uint64_t lines = reader_->GetNumberOfLines();
     cache_.SetThreads(header_->GetDecodeThreads());
     if (!cache_.Fill(*reader_->GetBlock(), header_->GetFile(), reader_->GetStartPosition(), lines,
-                     decode, header_->GetDataFormatter(), kNoValue)) {
+                     lineStarts_, decode, header_->GetDataFormatter(), kNoValue)) {
       // Not tried again for every read: the section is read column by
       // column until it changes.
       decodeRefused_ = true;

@@ -175,7 +175,7 @@ void psmChannelGroup::Write(ICsvBlock* block, util::file::IFileIO* file) {
     dataStart_ = dataStart;
     maxSamples_ = blockLength;
     cache_.Clear();
-    lineIndex_.clear();
+    lineStarts_.positions.clear();
     rangeReader_.reset();
     decodeRefused_ = false;
     firstColumn_ = kNoColumn;

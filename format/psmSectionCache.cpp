@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <new>
+#include <optional>
 
 #include "format/psmDataNumericFormat.h"
 #include "util/binaryfiles/Exception.h"
@@ -58,14 +61,25 @@ struct Released {
     if (object != nullptr) object->Release();
   }
 };
+template <class T>
+using Held = std::unique_ptr<T, Released<T>>;
+
+// The buffers a range decodes a piece of lines into before it goes to the
+// scratch file, and the view it is written through.
+struct ScratchPiece {
+  std::vector<dsc::LargeArray<double>> buffers;
+  std::vector<double*> targets;
+  Held<util::file::IFileIO> writer;
+};
 
 }  // namespace
 
 std::atomic<uint64_t> psmSectionCache::processBytes_{0};
 
 bool psmSectionCache::Fill(util::file::ICsvBlock& block, util::file::IFileIO* file, uint64_t start,
-                           uint64_t lines, const std::vector<bool>& decode,
-                           util::file::ICsvFormatter* formatter, double noValue) {
+                           uint64_t lines, const LineStarts& lineStarts,
+                           const std::vector<bool>& decode, util::file::ICsvFormatter* formatter,
+                           double noValue) {
   if (held_ != 0 && lines != lines_) Clear();
   std::vector<bool> fresh(decode.size(), false);
   uint64_t wanted = 0;
@@ -75,14 +89,14 @@ bool psmSectionCache::Fill(util::file::ICsvBlock& block, util::file::IFileIO* fi
   }
   if (lines == 0 || wanted == 0) return false;
   if (columns_.size() < decode.size()) columns_.resize(decode.size());
-  const Pass pass{block, file, formatter, noValue};
+  const Pass pass{block, file, formatter, noValue, lineStarts, start, lines};
 
   // In memory while every section of the process stays within the budget.
   const bool fits = lines <= budget_ / sizeof(double) / wanted;
   const uint64_t bytes = fits ? lines * wanted * sizeof(double) : 0;
   if (!fits || processBytes_.fetch_add(bytes) + bytes > budget_) {
     processBytes_.fetch_sub(bytes);
-    if (!FillScratch(pass, start, lines, fresh)) return false;
+    if (!FillScratch(pass, fresh)) return false;
     lines_ = lines;
     held_ += wanted;
     return true;
@@ -106,8 +120,16 @@ bool psmSectionCache::Fill(util::file::ICsvBlock& block, util::file::IFileIO* fi
     if (!columns_[k].values) return dropFresh();
     targets[k] = columns_[k].values.get();
   }
+  // Each range goes straight into the columns, in one piece.
+  auto pieceOf = [&](const Range& range, Worker&) -> std::optional<Piece> {
+    return Piece{range.count,
+                 [&](uint64_t first, uint64_t) {
+                   return Chunk{&targets, first};
+                 },
+                 [](uint64_t, uint64_t) {}};
+  };
   try {
-    if (!DecodeWindow(pass, start, 0, lines, targets, nullptr)) return dropFresh();
+    if (!Decode(pass, pieceOf)) return dropFresh();
   } catch (...) {
     dropFresh();
     throw;
@@ -117,44 +139,140 @@ bool psmSectionCache::Fill(util::file::ICsvBlock& block, util::file::IFileIO* fi
   return true;
 }
 
-bool psmSectionCache::FillScratch(const Pass& pass, uint64_t start, uint64_t lines,
-                                  const std::vector<bool>& fresh) {
+std::vector<psmSectionCache::Range> psmSectionCache::CutRanges(const Pass& pass) {
+  const uint64_t lines = pass.lines;
+  std::vector<Range> ranges;
+  if (threads_ <= 1 || pass.file == nullptr || lines < 2 * rangeLines_) {
+    ranges.push_back({0, lines, pass.start});
+    return ranges;
+  }
+  const uint64_t parts = uint64_t{threads_} * kRangesPerThread;
+  uint64_t step = std::max(rangeLines_, (lines + parts - 1) / parts);
+  const LineStarts& noted = pass.lineStarts;
+  if (noted.step != 0 && !noted.positions.empty()) {
+    // Ranges that start at noted lines need no pass to find them.
+    step = (step + noted.step - 1) / noted.step * noted.step;
+    for (uint64_t first = 0; first < lines; first += step) {
+      const uint64_t entry = first / noted.step;
+      if (entry > noted.positions.size()) break;
+      ranges.push_back({first, std::min(step, lines - first),
+                        entry == 0 ? pass.start : noted.positions[entry - 1]});
+    }
+    if (!ranges.empty() && ranges.back().first + ranges.back().count == lines) return ranges;
+    ranges.clear();
+  }
+  // Where each range starts, found by passing over whole lines, which costs
+  // little next to reading their fields.
+  pass.block.Seek(pass.start);
+  for (uint64_t first = 0; first < lines; first += step) {
+    if (first != 0 && pass.block.SkipLinesCount(step) != step) {
+      // Fewer lines than counted: one thread finds out how many.
+      ranges.assign(1, {0, lines, pass.start});
+      return ranges;
+    }
+    ranges.push_back({first, std::min(step, lines - first), pass.block.GetPosition()});
+  }
+  return ranges;
+}
+
+bool psmSectionCache::Decode(const Pass& pass, const PieceOf& pieceOf) {
+  const std::vector<Range> ranges = CutRanges(pass);
+  lastRanges_ = ranges.size();
+  // One range's lines, piece by piece, with the worker's block and numbers.
+  auto run = [&](const Range& range, Worker& worker) {
+    const std::optional<Piece> piece = pieceOf(range, worker);
+    if (!piece) return false;
+    worker.block->Seek(range.position);
+    for (uint64_t offset = 0; offset < range.count; offset += piece->lines) {
+      const uint64_t count = std::min(piece->lines, range.count - offset);
+      if (offset != 0 && !worker.block->NextLine()) return false;
+      const Chunk chunk = piece->targets(range.first + offset, count);
+      if (!DecodeLines(*worker.block, count, chunk.offset, *chunk.targets, worker.formatter,
+                       pass.noValue)) {
+        return false;
+      }
+      piece->done(range.first + offset, count);
+    }
+    return true;
+  };
+  if (ranges.size() > 1) {
+    if (!pool_) pool_ = dsc::ThreadPool::Acquire();
+    std::atomic<bool> complete{true};
+    pool_->Run(ranges.size(), threads_, [&](size_t index) {
+      Held<util::file::IFileIO> view(pass.file->CreateConcurrentReader());
+      Held<util::file::ICsvBlock> reader(
+          view ? util::file::CreateCsvBlockLike(pass.block, view.get()) : nullptr);
+      if (!reader) {
+        complete = false;
+        return;
+      }
+      // Numbers as the data lines read them, with this thread's own buffers.
+      util::file::CsvFormatterImp numbers;
+      numbers.SetNumericFormat(psmDataNumericFormat::Create(reader->GetNumericFormat()));
+      const std::vector<char16_t>& marker = pass.formatter->GetNoValueString();
+      if (!marker.empty()) numbers.SetNoValueString(dsc::WString(marker.data(), marker.size()));
+      Worker worker{reader.get(), &numbers, ranges.size()};
+      if (!run(ranges[index], worker)) complete = false;
+    });
+    if (complete) return true;
+  }
+  // On the caller's thread, in one range.
+  lastRanges_ = 1;
+  Worker worker{&pass.block, pass.formatter, 1};
+  return run({0, pass.lines, pass.start}, worker);
+}
+
+bool psmSectionCache::FillScratch(const Pass& pass, const std::vector<bool>& fresh) {
   const size_t last = static_cast<size_t>(
       fresh.size() - (std::find(fresh.rbegin(), fresh.rend(), true) - fresh.rbegin()));
   const uint64_t wanted = static_cast<uint64_t>(std::count(fresh.begin(), fresh.end(), true));
-  const uint64_t window =
-      std::min(lines, std::max<uint64_t>(1, windowBytes_ / sizeof(double) / wanted));
-  std::vector<dsc::LargeArray<double>> buffers(last);
-  std::vector<double*> targets(last, nullptr);
+  const uint64_t lines = pass.lines;
   std::vector<uint64_t> slots(last, kNoSlot);
   uint64_t slot = slots_;
   for (size_t k = 0; k < last; ++k) {
-    if (!fresh[k]) continue;
-    buffers[k] = dsc::LargeArray<double>::Make(window);
-    if (!buffers[k]) return false;
-    targets[k] = buffers[k].get();
-    slots[k] = slot++;
+    if (fresh[k]) slots[k] = slot++;
   }
   try {
     if (!scratch_) scratch_.emplace();
     util::file::IFileIO& scratch = *scratch_->Get();
-    uint64_t position = start;
-    for (uint64_t first = 0; first < lines; first += window) {
-      const uint64_t count = std::min(window, lines - first);
-      const bool more = first + count < lines;
-      uint64_t next = 0;
-      if (!DecodeWindow(pass, position, first, count, targets, more ? &next : nullptr)) {
-        return false;
-      }
+    // Each range is decoded a piece at a time into buffers of its own and
+    // written out; all pieces at once take at most the window's memory.
+    auto pieceOf = [&](const Range&, Worker& worker) -> std::optional<Piece> {
+      const uint64_t share = windowBytes_ / std::min<uint64_t>(worker.ranges, threads_);
+      const uint64_t pieceLines = std::max<uint64_t>(1, share / sizeof(double) / wanted);
+      auto state = std::make_shared<ScratchPiece>();
+      state->buffers.resize(last);
+      state->targets.assign(last, nullptr);
       for (size_t k = 0; k < last; ++k) {
-        if (targets[k] == nullptr) continue;
-        scratch.WriteAt((slots[k] * lines + first) * sizeof(double), count * sizeof(double),
-                        reinterpret_cast<const uint8_t*>(targets[k]));
+        if (slots[k] == kNoSlot) continue;
+        state->buffers[k] = dsc::LargeArray<double>::Make(pieceLines);
+        if (!state->buffers[k]) throw std::bad_alloc();
+        state->targets[k] = state->buffers[k].get();
       }
-      position = next;
-    }
+      // Pieces written from several threads at once go through views.
+      if (worker.ranges > 1) {
+        state->writer.reset(scratch.CreateConcurrentWriter());
+        if (!state->writer) return std::nullopt;
+      }
+      util::file::IFileIO* out = state->writer ? state->writer.get() : &scratch;
+      return Piece{pieceLines,
+                   [state](uint64_t, uint64_t) {
+                     return Chunk{&state->targets, 0};
+                   },
+                   [state, out, &slots, lines](uint64_t first, uint64_t count) {
+                     for (size_t k = 0; k < state->targets.size(); ++k) {
+                       if (state->targets[k] == nullptr) continue;
+                       out->WriteAt((slots[k] * lines + first) * sizeof(double),
+                                    count * sizeof(double),
+                                    reinterpret_cast<const uint8_t*>(state->targets[k]));
+                     }
+                   }};
+    };
+    if (!Decode(pass, pieceOf)) return false;
   } catch (const util::file::Exception&) {
     // A full disk or a failing scratch file: read the columns from the file.
+    return false;
+  } catch (const std::bad_alloc&) {
     return false;
   }
   for (size_t k = 0; k < last; ++k) {
@@ -162,75 +280,6 @@ bool psmSectionCache::FillScratch(const Pass& pass, uint64_t start, uint64_t lin
   }
   slots_ = slot;
   return true;
-}
-
-bool psmSectionCache::DecodeWindow(const Pass& pass, uint64_t position, uint64_t first,
-                                   uint64_t count, const std::vector<double*>& targets,
-                                   uint64_t* next) {
-  lastRanges_ = 1;
-  if (threads_ > 1 && pass.file != nullptr && count >= 2 * rangeLines_ &&
-      DecodeInParallel(pass, position, first, count, targets, next)) {
-    return true;
-  }
-  lastRanges_ = 1;
-  pass.block.Seek(position);
-  if (!DecodeLines(pass.block, count, 0, targets, pass.formatter, pass.noValue)) return false;
-  if (next == nullptr) return true;
-  if (!pass.block.NextLine()) return false;
-  *next = pass.block.GetPosition();
-  return true;
-}
-
-bool psmSectionCache::DecodeInParallel(const Pass& pass, uint64_t position, uint64_t /*first*/,
-                                       uint64_t count, const std::vector<double*>& targets,
-                                       uint64_t* next) {
-  util::file::ICsvBlock& block = pass.block;
-  // Where each range starts, found by passing over whole lines, which costs
-  // little next to reading their fields.
-  const uint64_t ranges =
-      std::min<uint64_t>(uint64_t{threads_} * kRangesPerThread, count / rangeLines_);
-  const uint64_t step = (count + ranges - 1) / ranges;
-  std::vector<uint64_t> offsets;
-  std::vector<uint64_t> positions;
-  block.Seek(position);
-  for (uint64_t offset = 0; offset < count; offset += step) {
-    if (offset != 0 && block.SkipLinesCount(step) != step) return false;
-    offsets.push_back(offset);
-    positions.push_back(block.GetPosition());
-  }
-  if (next != nullptr) {
-    const uint64_t rest = count - offsets.back();
-    if (block.SkipLinesCount(rest) != rest) return false;
-    *next = block.GetPosition();
-  }
-  lastRanges_ = offsets.size();
-  if (!pool_) pool_ = dsc::ThreadPool::Acquire();
-  std::atomic<bool> complete{true};
-  pool_->Run(offsets.size(), threads_, [&](size_t range) {
-    std::unique_ptr<util::file::IFileIO, Released<util::file::IFileIO>> view(
-        pass.file->CreateConcurrentReader());
-    if (!view) {
-      complete = false;
-      return;
-    }
-    std::unique_ptr<util::file::ICsvBlock, Released<util::file::ICsvBlock>> reader(
-        util::file::CreateCsvBlockLike(block, view.get()));
-    if (!reader) {
-      complete = false;
-      return;
-    }
-    // Numbers as the data lines read them, with this thread's own buffers.
-    util::file::CsvFormatterImp numbers;
-    numbers.SetNumericFormat(psmDataNumericFormat::Create(reader->GetNumericFormat()));
-    const std::vector<char16_t>& marker = pass.formatter->GetNoValueString();
-    if (!marker.empty()) numbers.SetNoValueString(dsc::WString(marker.data(), marker.size()));
-    reader->Seek(positions[range]);
-    const uint64_t lines = std::min(step, count - offsets[range]);
-    if (!DecodeLines(*reader, lines, offsets[range], targets, &numbers, pass.noValue)) {
-      complete = false;
-    }
-  });
-  return complete;
 }
 
 void psmSectionCache::Copy(uint64_t column, uint64_t first, uint64_t count, double* out) {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,6 +36,13 @@ class psmSectionCache {
   static constexpr uint64_t kDefaultWindowBytes = uint64_t{32} << 20;
   // Ranges of fewer lines are not worth a thread.
   static constexpr uint64_t kDefaultRangeLines = 16384;
+
+  // Where some lines of the section start: positions[i] is the position of
+  // line (i + 1) x step; empty when none are known.
+  struct LineStarts {
+    uint64_t step = 0;
+    std::vector<uint64_t> positions;
+  };
 
   psmSectionCache() = default;
   psmSectionCache(const psmSectionCache&) = delete;
@@ -85,9 +93,11 @@ class psmSectionCache {
   // one held is decoded afresh. With more than one thread and a `file` that
   // gives views for concurrent reading, the lines are cut into ranges that
   // are decoded at once, each by a block like `block` over its own view of
-  // the file; the values are those of a pass on one thread.
+  // the file, starting at lines of `lineStarts` where it has them; the
+  // values are those of a pass on one thread.
   bool Fill(util::file::ICsvBlock& block, util::file::IFileIO* file, uint64_t start, uint64_t lines,
-            const std::vector<bool>& decode, util::file::ICsvFormatter* formatter, double noValue);
+            const LineStarts& lineStarts, const std::vector<bool>& decode,
+            util::file::ICsvFormatter* formatter, double noValue);
   // The column's values are no longer needed.
   void Release(uint64_t column);
   void Clear();
@@ -99,27 +109,53 @@ class psmSectionCache {
     uint64_t slot = kNoSlot;         // or at slot x lines values in the scratch file
     bool Held() const { return static_cast<bool>(values) || slot != kNoSlot; }
   };
-  // What one pass decodes: the lines and where each wanted field goes.
+  // What one pass decodes.
   struct Pass {
     util::file::ICsvBlock& block;
     util::file::IFileIO* file;
     util::file::ICsvFormatter* formatter;
     double noValue;
+    const LineStarts& lineStarts;
+    uint64_t start;  // the position of the section's first line
+    uint64_t lines;
   };
+  // Lines [first, first + count) of the section, from the line at position.
+  struct Range {
+    uint64_t first;
+    uint64_t count;
+    uint64_t position;
+  };
+  // The block and numbers of the thread that decodes a range, and the
+  // number of ranges of the pass.
+  struct Worker {
+    util::file::ICsvBlock* block;
+    util::file::ICsvFormatter* formatter;
+    size_t ranges;
+  };
+  // Where a piece of lines goes: field k of the piece's line i into
+  // (*targets)[k][offset + i].
+  struct Chunk {
+    const std::vector<double*>* targets;
+    uint64_t offset;
+  };
+  // How a range is decoded: `lines` at a time, into what `targets` gives for
+  // the piece's first line and count, handed to `done` afterwards.
+  struct Piece {
+    uint64_t lines;
+    std::function<Chunk(uint64_t first, uint64_t count)> targets;
+    std::function<void(uint64_t first, uint64_t count)> done;
+  };
+  // The piece of a range for a worker; none when the worker cannot take it.
+  using PieceOf = std::function<std::optional<Piece>(const Range&, Worker&)>;
 
-  // Decodes `count` lines from the line at `position` (line `first` of the
-  // section) into targets[k][line - first]; the position of the line after
-  // them into `next` when `next` is given. False when the section has fewer
-  // lines.
-  bool DecodeWindow(const Pass& pass, uint64_t position, uint64_t first, uint64_t count,
-                    const std::vector<double*>& targets, uint64_t* next);
-  // The same with the lines cut into ranges decoded on several threads;
-  // false when that cannot be done (the caller then decodes on one thread).
-  bool DecodeInParallel(const Pass& pass, uint64_t position, uint64_t first, uint64_t count,
-                        const std::vector<double*>& targets, uint64_t* next);
-  // Decodes the fresh columns window by window into the scratch file.
-  bool FillScratch(const Pass& pass, uint64_t start, uint64_t lines,
-                   const std::vector<bool>& fresh);
+  // The ranges of a pass: one on one thread, else about kRangesPerThread
+  // for each, starting at noted lines where there are.
+  std::vector<Range> CutRanges(const Pass& pass);
+  // Decodes the section's lines range by range, on several threads when it
+  // can, else on the caller's; false when the section has fewer lines.
+  bool Decode(const Pass& pass, const PieceOf& pieceOf);
+  // Decodes the fresh columns into the scratch file.
+  bool FillScratch(const Pass& pass, const std::vector<bool>& fresh);
 
   uint64_t budget_ = kDefaultBudget;
   uint64_t windowBytes_ = kDefaultWindowBytes;

@@ -245,6 +245,9 @@ int64_t FullDiskWrite(int, const void*, size_t) {
   errno = ENOSPC;
   return -1;
 }
+int64_t FullDiskWriteAt(int fd, const void* buffer, size_t count, int64_t) {
+  return FullDiskWrite(fd, buffer, count);
+}
 
 TEST_F(ParallelDecode, AFullDiskForTheScratchFileFallsBackToReadingColumnByColumn) {
   const Layout& layout = kLayouts[0];
@@ -254,6 +257,7 @@ TEST_F(ParallelDecode, AFullDiskForTheScratchFileFallsBackToReadingColumnByColum
   namespace winapi = dsc::osdep::winapi;
   winapi::SystemCalls full = winapi::GetSystemCalls();
   full.write = FullDiskWrite;
+  full.pwrite = FullDiskWriteAt;
   const winapi::SystemCallsOverride guard(full);
   for (const unsigned threads : {1u, 4u}) {
     g_fullDiskWrites = 0;

@@ -7,7 +7,7 @@
 #include "hx/dsc/osdep/winapi/Error.h"
 #include "util/binaryfiles/ByteBuffer.h"
 #include "util/binaryfiles/Exception.h"
-#include "util/binaryfiles/FileReadView.h"
+#include "util/binaryfiles/FileView.h"
 
 namespace hx::util::file {
 
@@ -221,7 +221,12 @@ void FileWin32IO::Resize(const uint64_t& size) {
 
 IFileIO* FileWin32IO::CreateConcurrentReader() {
   if (!IsOpen()) return nullptr;
-  return new FileReadView(this, handle_);
+  return new FileView(this, handle_, false);
+}
+
+IFileIO* FileWin32IO::CreateConcurrentWriter() {
+  if (!IsOpen() || readOnly_) return nullptr;
+  return new FileView(this, handle_, true);
 }
 
 uint32_t FileWin32IO::Release() {

@@ -42,6 +42,7 @@ class FileWin32IO final : public IFileIO {
   uint64_t GetBlockSize() const override { return kBlockSize; }
   void Resize(const uint64_t& size) override;
   IFileIO* CreateConcurrentReader() override;
+  IFileIO* CreateConcurrentWriter() override;
 
  private:
   enum class Disposition { kOpenExisting, kCreateAlways, kOpenOrCreate };

@@ -51,6 +51,9 @@ class IFileIO {
   // views read; null when the object cannot give one (then it is read from
   // one thread only). Valid while this object stays open.
   virtual IFileIO* CreateConcurrentReader() { return nullptr; }
+  // The same for writing at positions of its own (and reading); null also
+  // when this object may not write.
+  virtual IFileIO* CreateConcurrentWriter() { return nullptr; }
 
  protected:
   ~IFileIO() = default;

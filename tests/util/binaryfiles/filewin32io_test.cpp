@@ -400,6 +400,31 @@ TEST_F(FileWin32IOTest, ConcurrentReadersReadAtTheirOwnPositionsAndRefuseWriting
   EXPECT_EQ(ReadBytes(Data("views.bin")), "0123456789");
 }
 
+TEST_F(FileWin32IOTest, ConcurrentWritersWriteAtTheirOwnPositions) {
+  FilePtr readOnly = Create("ro-views.bin", true);
+  WriteBytes(Data("ro-views.bin"), "abc");
+  readOnly->Open(1);
+  EXPECT_EQ(readOnly->CreateConcurrentWriter(), nullptr);
+
+  FilePtr file = Create("w-views.bin", false);
+  file->Open(0);
+  file->Write(4, Bytes("0123"));
+  FilePtr first(file->CreateConcurrentWriter());
+  FilePtr second(file->CreateConcurrentWriter());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  second->WriteAt(8, 2, Bytes("yz"));
+  first->WriteAt(1, 2, Bytes("ab"));
+  first->Write(1, Bytes("c"));  // goes on after its own last write
+  EXPECT_EQ(first->GetSize(), 10u);
+  uint8_t bytes[3] = {};
+  EXPECT_EQ(second->ReadAt(1, 3, bytes), 3u);
+  EXPECT_EQ(std::string(bytes, bytes + 3), "abc");
+  // The file's own position is where its write left it.
+  file->Write(1, Bytes("!"));
+  EXPECT_EQ(ReadBytes(Data("w-views.bin")), std::string("0abc!\0\0\0yz", 10));
+}
+
 TEST_F(FileWin32IOTest, SystemErrorTextLosesOnlyTheFinalLineBreak) {
   EXPECT_EQ(test::Printable(SystemErrorText(2)), "The system cannot find the file specified.");
   EXPECT_TRUE(SystemErrorText(0xFFFFFF).empty());

@@ -334,18 +334,21 @@ BOOL ReadFile(HANDLE file, void* buffer, uint32_t bytesToRead, uint32_t* bytesRe
 }
 
 BOOL WriteFile(HANDLE file, const void* buffer, uint32_t bytesToWrite, uint32_t* bytesWritten,
-               void* overlapped) {
+               OVERLAPPED* overlapped) {
   if (bytesWritten != nullptr) *bytesWritten = 0;
   const int fd = DescriptorFromHandle(file);
   if (fd < 0) return Fail(ERROR_INVALID_HANDLE);
-  if (overlapped != nullptr || (buffer == nullptr && bytesToWrite != 0)) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
+  if (buffer == nullptr && bytesToWrite != 0) return Fail(ERROR_INVALID_PARAMETER);
   const SystemCalls& sys = GetSystemCalls();
   const auto* bytes = static_cast<const unsigned char*>(buffer);
+  const uint64_t offset =
+      overlapped == nullptr ? 0 : (uint64_t{overlapped->OffsetHigh} << 32) | overlapped->Offset;
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return Fail(ERROR_NEGATIVE_SEEK);
   uint32_t done = 0;
   while (done < bytesToWrite) {
-    const int64_t put = sys.write(fd, bytes + done, bytesToWrite - done);
+    const int64_t put = overlapped == nullptr ? sys.write(fd, bytes + done, bytesToWrite - done)
+                                              : sys.pwrite(fd, bytes + done, bytesToWrite - done,
+                                                           static_cast<int64_t>(offset + done));
     if (put < 0) {
       if (errno == EINTR) continue;
       const int err = errno;

@@ -81,9 +81,10 @@ struct OVERLAPPED {
 // may run on several threads at once, each at its own position.
 BOOL ReadFile(HANDLE file, void* buffer, uint32_t bytesToRead, uint32_t* bytesRead,
               OVERLAPPED* overlapped);
-// overlapped must be null.
+// With overlapped the write goes to its offset and leaves the file pointer
+// where it was, as reads do.
 BOOL WriteFile(HANDLE file, const void* buffer, uint32_t bytesToWrite, uint32_t* bytesWritten,
-               void* overlapped);
+               OVERLAPPED* overlapped);
 
 // Moves by (distanceHigh:distanceLow) when distanceHigh is given, else by the
 // sign-extended distanceLow. Returns the low part of the new position (high

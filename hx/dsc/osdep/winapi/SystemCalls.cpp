@@ -34,6 +34,9 @@ int64_t RealWrite(int fd, const void* buffer, size_t count) {
 int64_t RealPread(int fd, void* buffer, size_t count, int64_t offset) {
   return ::pread(fd, buffer, count, static_cast<off_t>(offset));
 }
+int64_t RealPwrite(int fd, const void* buffer, size_t count, int64_t offset) {
+  return ::pwrite(fd, buffer, count, static_cast<off_t>(offset));
+}
 int64_t RealLseek(int fd, int64_t offset, int whence) {
   return ::lseek(fd, static_cast<off_t>(offset), whence);
 }
@@ -107,7 +110,7 @@ const SystemCalls kReal = {
     RealOpen,   RealClose,        RealRead,   RealWrite,           RealPread,
     RealLseek,  RealFstat,        RealStat,   RealFcntl,           RealFtruncate,
     RealFsync,  RealFlock,        RealUnlink, RealRename,          RealGetenv,
-    RealRandom, RealMapAnonymous, RealMunmap, RealAdviseHugePages,
+    RealRandom, RealMapAnonymous, RealMunmap, RealAdviseHugePages, RealPwrite,
 };
 
 const SystemCalls* g_live = &kReal;

@@ -43,6 +43,7 @@ struct SystemCalls {
   int (*munmap)(void* address, size_t length);
   // madvise(MADV_HUGEPAGE): the region may be backed by huge pages.
   int (*adviseHugePages)(void* address, size_t length);
+  int64_t (*pwrite)(int fd, const void* buffer, size_t count, int64_t offset);
 };
 
 // The table of the real system calls.

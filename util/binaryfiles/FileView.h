@@ -1,8 +1,9 @@
-// A read-only view of an open file with a position of its own: every read
-// names its offset, so views of one file may read on several threads at once
-// while the file itself stays untouched. Writing through a view is refused
-// with kStatusWriteProtected. The view holds a reference to its file, whose
-// handle must stay open while the view is used.
+// A view of an open file with a position of its own: every read and write
+// names its offset, so views of one file may be used on several threads at
+// once, the file's own position untouched. A read-only view refuses writing
+// with kStatusWriteProtected; no view resizes, deletes or flushes the file.
+// The view holds a reference to its file, whose handle must stay open while
+// the view is used.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,12 @@
 
 namespace hx::util::file {
 
-class FileReadView final : public IFileIO {
+class FileView final : public IFileIO {
  public:
   // A view (reference count 1) of `origin`, open on `handle`.
-  FileReadView(IFileIO* origin, dsc::osdep::winapi::HANDLE handle);
-  FileReadView(const FileReadView&) = delete;
-  FileReadView& operator=(const FileReadView&) = delete;
+  FileView(IFileIO* origin, dsc::osdep::winapi::HANDLE handle, bool writable);
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
 
   void Open(uint8_t) override {}
   void Delete() override { Refuse(); }
@@ -28,8 +29,8 @@ class FileReadView final : public IFileIO {
   void WriteByteAt(const uint64_t&, const uint8_t*) override { Refuse(); }
   uint8_t ReadByteAt(const uint64_t& position) override;
   void Fill(const uint64_t&, const uint64_t&, uint8_t) override { Refuse(); }
-  uint64_t Write(const uint64_t&, const uint8_t*) override { Refuse(); }
-  uint64_t WriteAt(const uint64_t&, const uint64_t&, const uint8_t*) override { Refuse(); }
+  uint64_t Write(const uint64_t& count, const uint8_t* buffer) override;
+  uint64_t WriteAt(const uint64_t& position, const uint64_t& count, const uint8_t* buffer) override;
   uint64_t ReadAt(const uint64_t& position, const uint64_t& count, uint8_t* buffer) override;
   uint64_t ReadSome(const uint64_t& count, uint8_t* buffer, uint64_t& read) override;
   uint64_t Read(const uint64_t& count, uint8_t* buffer) override;
@@ -41,13 +42,14 @@ class FileReadView final : public IFileIO {
   void Resize(const uint64_t&) override { Refuse(); }
 
  private:
-  ~FileReadView();
+  ~FileView();
   [[noreturn]] static void Refuse();
   // Up to count bytes from position; fewer only at the end of the file.
   uint64_t ReadFrom(uint64_t position, uint64_t count, uint8_t* buffer);
 
   IFileIO* origin_;
   dsc::osdep::winapi::HANDLE handle_;
+  bool writable_;
   uint64_t position_ = 0;
   uint32_t references_ = 1;
 };

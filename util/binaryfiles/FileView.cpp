@@ -1,4 +1,4 @@
-#include "util/binaryfiles/FileReadView.h"
+#include "util/binaryfiles/FileView.h"
 
 #include <algorithm>
 
@@ -8,26 +8,26 @@ namespace hx::util::file {
 
 namespace winapi = dsc::osdep::winapi;
 
-FileReadView::FileReadView(IFileIO* origin, winapi::HANDLE handle)
-    : origin_(origin), handle_(handle) {
+FileView::FileView(IFileIO* origin, winapi::HANDLE handle, bool writable)
+    : origin_(origin), handle_(handle), writable_(writable) {
   origin_->AddRef();
 }
 
-FileReadView::~FileReadView() {
+FileView::~FileView() {
   origin_->Release();
 }
 
-uint32_t FileReadView::Release() {
+uint32_t FileView::Release() {
   if (--references_ != 0) return references_;
   delete this;
   return 0;
 }
 
-void FileReadView::Refuse() {
+void FileView::Refuse() {
   HX_FILE_THROW(kStatusWriteProtected, u"The file is open for reading only!");
 }
 
-uint64_t FileReadView::ReadFrom(uint64_t position, uint64_t count, uint8_t* buffer) {
+uint64_t FileView::ReadFrom(uint64_t position, uint64_t count, uint8_t* buffer) {
   uint64_t done = 0;
   // One request moves at most 2^31 bytes; larger counts take several.
   while (done < count) {
@@ -45,31 +45,54 @@ uint64_t FileReadView::ReadFrom(uint64_t position, uint64_t count, uint8_t* buff
   return done;
 }
 
-uint8_t FileReadView::ReadByteAt(const uint64_t& position) {
+uint8_t FileView::ReadByteAt(const uint64_t& position) {
   uint8_t value = 0;
   ReadAt(position, 1, &value);
   return value;
 }
 
-uint64_t FileReadView::ReadAt(const uint64_t& position, const uint64_t& count, uint8_t* buffer) {
+uint64_t FileView::ReadAt(const uint64_t& position, const uint64_t& count, uint8_t* buffer) {
   position_ = position;
   return Read(count, buffer);
 }
 
-uint64_t FileReadView::ReadSome(const uint64_t& count, uint8_t* buffer, uint64_t& read) {
+uint64_t FileView::ReadSome(const uint64_t& count, uint8_t* buffer, uint64_t& read) {
   read = ReadFrom(position_, count, buffer);
   position_ += read;
   return read;
 }
 
-uint64_t FileReadView::Read(const uint64_t& count, uint8_t* buffer) {
+uint64_t FileView::Read(const uint64_t& count, uint8_t* buffer) {
   uint64_t read = 0;
   ReadSome(count, buffer, read);
   if (read != count) HX_FILE_THROW(kStatusReadFailed, u"Not enough bytes read from file!");
   return read;
 }
 
-uint64_t FileReadView::GetSize() {
+uint64_t FileView::WriteAt(const uint64_t& position, const uint64_t& count, const uint8_t* buffer) {
+  position_ = position;
+  return Write(count, buffer);
+}
+
+uint64_t FileView::Write(const uint64_t& count, const uint8_t* buffer) {
+  if (!writable_) Refuse();
+  uint64_t done = 0;
+  while (done < count) {
+    const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(count - done, 1u << 31));
+    winapi::OVERLAPPED at;
+    at.Offset = static_cast<uint32_t>(position_ + done);
+    at.OffsetHigh = static_cast<uint32_t>((position_ + done) >> 32);
+    uint32_t put = 0;
+    if (!winapi::WriteFile(handle_, buffer + done, chunk, &put, &at)) {
+      HX_FILE_THROW(kStatusWriteFailed, u"Writing data to file produced error!");
+    }
+    done += put;
+  }
+  position_ += done;
+  return done;
+}
+
+uint64_t FileView::GetSize() {
   int64_t size = 0;
   if (!winapi::GetFileSizeEx(handle_, &size)) {
     HX_FILE_THROW(kStatusFileFailed, u"unable to determine file size!");
