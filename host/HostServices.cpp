@@ -37,11 +37,13 @@ DataCache::HRESULT HostServices::QueryInterface(const DataCache::GUID& iid, void
 }
 
 uint32_t HostServices::AddRef() {
-  return ++references_;
+  return references_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 uint32_t HostServices::Release() {
-  const uint32_t left = --references_;
+  // Whoever drops the last reference sees every other thread's use of the
+  // object before it goes.
+  const uint32_t left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (left == 0) delete this;
   return left;
 }
@@ -87,35 +89,46 @@ void* HostServices::Allocate(const uint32_t& type, const int32_t& count) {
       auto* strings = static_cast<WStringDa*>(data);
       for (; built < count; ++built) new (strings + built) WStringDa();
     }
+    const std::lock_guard lock(mutex_);
     live_.emplace(data, block);
+    ++totalAllocations_;
   } catch (const std::bad_alloc&) {
     DestroyElements(Block{type, built}, data);
     std::free(data);
     return nullptr;
   }
-  ++totalAllocations_;
   return data;
 }
 
 void HostServices::Free(const uint32_t& type, void* data) {
   if (!data) return;
-  const auto found = live_.find(data);
-  if (found == live_.end()) {
-    ++misusedFrees_;
-    return;
+  Block block{};
+  {
+    const std::lock_guard lock(mutex_);
+    const auto found = live_.find(data);
+    if (found == live_.end()) {
+      ++misusedFrees_;
+      return;
+    }
+    block = found->second;
+    if (block.type != type) ++misusedFrees_;
+    live_.erase(found);
   }
-  const Block block = found->second;
-  if (block.type != type) ++misusedFrees_;
-  live_.erase(found);
   DestroyElements(block, data);
   Keep(data, block.bytes);
 }
 
 void* HostServices::ZeroedBlock(size_t bytes, size_t& size) {
   // A kept block serves requests down to half its size.
-  if (kept_ != nullptr && keptBytes_ >= bytes && keptBytes_ / 2 <= bytes) {
-    void* data = std::exchange(kept_, nullptr);
-    size = std::exchange(keptBytes_, 0);
+  void* data = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    if (kept_ != nullptr && keptBytes_ >= bytes && keptBytes_ / 2 <= bytes) {
+      data = std::exchange(kept_, nullptr);
+      size = std::exchange(keptBytes_, 0);
+    }
+  }
+  if (data) {
     std::memset(data, 0, bytes);
     return data;
   }
@@ -128,15 +141,35 @@ void HostServices::Keep(void* data, size_t bytes) {
     std::free(data);
     return;
   }
-  std::free(kept_);
-  kept_ = data;
-  keptBytes_ = bytes;
+  void* before = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    before = std::exchange(kept_, data);
+    keptBytes_ = bytes;
+  }
+  std::free(before);
+}
+
+size_t HostServices::LiveArrays() const {
+  const std::lock_guard lock(mutex_);
+  return live_.size();
 }
 
 uint64_t HostServices::LiveElements() const {
+  const std::lock_guard lock(mutex_);
   uint64_t elements = 0;
   for (const auto& entry : live_) elements += static_cast<uint64_t>(entry.second.count);
   return elements;
+}
+
+uint64_t HostServices::TotalAllocations() const {
+  const std::lock_guard lock(mutex_);
+  return totalAllocations_;
+}
+
+uint64_t HostServices::MisusedFrees() const {
+  const std::lock_guard lock(mutex_);
+  return misusedFrees_;
 }
 
 void HostServices::DestroyElements(const Block& block, void* data) {

@@ -7,12 +7,15 @@
 // instead of corrupting memory, and so that a leak can be seen. The last
 // large array freed is kept for the next request of about its size: a
 // program reading values in chunks asks for the same size again and again,
-// and memory used before costs less than new pages. Like every object of the
-// interface it is used from one thread at a time.
+// and memory used before costs less than new pages. It is thread-safe: the
+// books sit under one lock held only for their update, never while memory is
+// zeroed, built or destroyed.
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 
 #include "DataCache/IHostServicesDa.h"
@@ -45,14 +48,14 @@ class HostServices final : public DataCache::IHostServicesDa {
   static uint32_t ElementSize(uint32_t type);
 
   // Arrays allocated and not yet freed.
-  size_t LiveArrays() const { return live_.size(); }
+  size_t LiveArrays() const;
   // Elements in those arrays.
   uint64_t LiveElements() const;
   // Allocations made so far (successful ones).
-  uint64_t TotalAllocations() const { return totalAllocations_; }
+  uint64_t TotalAllocations() const;
   // Frees that did not match a live array or its type.
-  uint64_t MisusedFrees() const { return misusedFrees_; }
-  uint32_t References() const { return references_; }
+  uint64_t MisusedFrees() const;
+  uint32_t References() const { return references_.load(std::memory_order_acquire); }
 
  private:
   struct Block {
@@ -68,18 +71,22 @@ class HostServices final : public DataCache::IHostServicesDa {
   // A block of `bytes` zero bytes, the kept one where it suits, else new;
   // `size` is set to the block's true size.
   void* ZeroedBlock(size_t bytes, size_t& size);
-  // Keeps a large block (giving back the one kept before) or frees it.
+  // Keeps a large block (giving back the one kept before) or frees it. The
+  // block is no longer in the books.
   void Keep(void* data, size_t bytes);
 
   // Arrays from this size on are kept when freed.
   static constexpr size_t kKeptFrom = size_t{1} << 20;
 
+  // Guards the books and the kept block; a block leaves the books before its
+  // memory is given back, so an address is never in them twice.
+  mutable std::mutex mutex_;
   std::unordered_map<void*, Block> live_;
   void* kept_ = nullptr;
   size_t keptBytes_ = 0;
   uint64_t totalAllocations_ = 0;
   uint64_t misusedFrees_ = 0;
-  uint32_t references_ = 1;
+  std::atomic<uint32_t> references_{1};
 };
 
 }  // namespace psm::host
