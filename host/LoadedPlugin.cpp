@@ -20,7 +20,8 @@ struct LoadedPlugin::Registry {
     size_t holders = 0;
     // The services object of a library that stayed resident after its last
     // holder went (loaded elsewhere in the process as well): the library
-    // still uses it, so the next holder must too.
+    // still uses it, so the next holder must too. Only the registry and the
+    // library hold references on it then.
     ComPtr<HostServices> resident;
   };
 
@@ -66,7 +67,9 @@ struct LoadedPlugin::Registry {
     const std::lock_guard lock(mutex);
     Entry& entry = entries[key];
     if (!entry.loaded) {
-      if (entry.resident && !PluginLibrary::IsResident(path)) entry.resident.Reset();
+      // Without the library's reference the object is no longer the one it
+      // keeps: the library was unloaded after all.
+      if (entry.resident && entry.resident->References() < 2) entry.resident.Reset();
       try {
         entry.loaded = Load(path, std::move(entry.resident));
       } catch (...) {
