@@ -6,11 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
-#include <latch>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/support/Compare.h"
@@ -27,26 +24,6 @@ namespace fs = std::filesystem;
 // Chunk sizes the threads take turns with: small ones ask the services for
 // many arrays, the large one reads a channel at once.
 const uint64_t kChunks[] = {97, 1000, 4096, 1 << 20};
-
-// Runs `work(i)` on `n` threads that start together; a failure on a thread
-// comes back as its text.
-std::vector<std::string> OnThreads(int n, const std::function<void(int)>& work) {
-  std::vector<std::string> failures(n);
-  std::latch start(n);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < n; ++i) {
-    threads.emplace_back([&, i] {
-      start.arrive_and_wait();
-      try {
-        work(i);
-      } catch (const std::exception& e) {
-        failures[i] = e.what();
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  return failures;
-}
 
 void ExpectNoFailures(const std::vector<std::string>& failures) {
   for (size_t i = 0; i < failures.size(); ++i) EXPECT_EQ("", failures[i]) << "thread " << i;

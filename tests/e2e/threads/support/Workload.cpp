@@ -1,6 +1,8 @@
 #include "e2e/threads/support/Workload.h"
 
 #include <filesystem>
+#include <latch>
+#include <thread>
 #include <system_error>
 
 #include "e2e/support/Compare.h"
@@ -108,6 +110,24 @@ std::string Outcome(host::Client& client, const std::string& path) {
   } catch (const host::Error& e) {
     return "error " + std::to_string(e.Code()) + ": " + e.Message();
   }
+}
+
+std::vector<std::string> OnThreads(int n, const std::function<void(int)>& work) {
+  std::vector<std::string> failures(n);
+  std::latch start(n);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < n; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      try {
+        work(i);
+      } catch (const std::exception& e) {
+        failures[i] = e.what();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  return failures;
 }
 
 std::set<std::string> OpenDescriptors() {

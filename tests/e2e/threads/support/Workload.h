@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ std::vector<std::vector<double>> PlannedValues(const host::MeasurementSpec& plan
 // "error CODE: MESSAGE" when opening or reading the file fails, else "read"
 // and the number of values.
 std::string Outcome(host::Client& client, const std::string& path);
+
+// Runs `work(i)` for i below `n` on `n` threads that start together; a
+// failure on a thread comes back as its text, "" where there was none.
+std::vector<std::string> OnThreads(int n, const std::function<void(int)>& work);
 
 // The process's open file descriptors, by number and target.
 std::set<std::string> OpenDescriptors();
