@@ -33,7 +33,8 @@ std::vector<std::vector<double>> ReadAll(host::Measurement& file) {
   for (size_t g = 0; g < file.Groups().size(); ++g) {
     for (size_t c = 0; c < file.Groups()[g].channels.size(); ++c) {
       std::vector<double>& values = all.emplace_back();
-      file.ReadAll(g, c, 64, [&](const double* v, size_t n) { values.insert(values.end(), v, v + n); });
+      file.ReadAll(g, c, 64,
+                   [&](const double* v, size_t n) { values.insert(values.end(), v, v + n); });
     }
   }
   return all;

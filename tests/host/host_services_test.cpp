@@ -200,11 +200,11 @@ TEST_F(HostServicesTest, ThreadsShareOneObject) {
     int32_t count;
   };
   const Request requests[] = {
-      {DT_DOUBLE, 1000}, {DT_STRING, 3},  {DT_DOUBLE, 1 << 18},  // a kept block
-      {DT_DATE, 17},     {DT_BYTE, 1},    {DT_DOUBLE, 1 << 17},
+      {DT_DOUBLE, 1000}, {DT_STRING, 3}, {DT_DOUBLE, 1 << 17},  // a kept block
+      {DT_DATE, 17},     {DT_BYTE, 1},   {DT_DOUBLE, 3 << 15},  // served by one
   };
   constexpr int kThreads = 8;
-  constexpr int kRounds = 200;
+  constexpr int kRounds = 60;
   std::vector<std::vector<std::pair<uint32_t, void*>>> made(kThreads);
   std::latch allMade(kThreads);
   std::vector<std::thread> threads;

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <latch>
-#include <thread>
 #include <system_error>
+#include <thread>
 
 #include "e2e/support/Compare.h"
 
@@ -34,8 +34,8 @@ host::MeasurementSpec Plan(const Shape& shape, int seed) {
       // Values of several magnitudes and signs, none representable in few
       // digits, so that a value read in the wrong place shows.
       for (int i = 0; i < shape.values; ++i) {
-        const int64_t mixed = seed * 7919 + g * 104729 + c * 1299709 +
-                              int64_t{i} * 15485863 % 1000003;
+        const int64_t mixed =
+            seed * 7919 + g * 104729 + c * 1299709 + int64_t{i} * 15485863 % 1000003;
         const double v = static_cast<double>(mixed) / ((c % 3) ? 1024.0 : -3.0);
         channel.values.push_back(i % 97 == 13 ? v * 1e12 : v);
       }
@@ -61,10 +61,10 @@ Snapshot ReadEverything(host::Client& client, const std::string& path, uint64_t 
     snapshot.texts.push_back("group " + group.name);
     for (size_t c = 0; c < group.channels.size(); ++c) {
       const host::ChannelInfo& ch = group.channels[c];
-      snapshot.texts.push_back(ch.name + "|" + ch.unit + "|" + std::to_string(ch.valueCount) +
-                               "|" + std::to_string(ch.samples) + "|" + std::to_string(ch.x0) +
-                               "|" + std::to_string(ch.deltaX) + "|" + ch.xName + "|" + ch.xUnit +
-                               "|" + host::FormatDateTime(ch.startTime));
+      snapshot.texts.push_back(ch.name + "|" + ch.unit + "|" + std::to_string(ch.valueCount) + "|" +
+                               std::to_string(ch.samples) + "|" + std::to_string(ch.x0) + "|" +
+                               std::to_string(ch.deltaX) + "|" + ch.xName + "|" + ch.xUnit + "|" +
+                               host::FormatDateTime(ch.startTime));
       std::vector<double> values;
       file->ReadAll(g, c, chunk,
                     [&](const double* v, size_t n) { values.insert(values.end(), v, v + n); });
@@ -81,12 +81,12 @@ testing::AssertionResult SameSnapshot(const Snapshot& expected, const Snapshot& 
         return testing::AssertionFailure()
                << "text " << i << ": " << actual.texts[i] << " instead of " << expected.texts[i];
     }
-    return testing::AssertionFailure() << actual.texts.size() << " texts instead of "
-                                       << expected.texts.size();
+    return testing::AssertionFailure()
+           << actual.texts.size() << " texts instead of " << expected.texts.size();
   }
   if (expected.values.size() != actual.values.size())
-    return testing::AssertionFailure() << actual.values.size() << " channels instead of "
-                                       << expected.values.size();
+    return testing::AssertionFailure()
+           << actual.values.size() << " channels instead of " << expected.values.size();
   for (size_t c = 0; c < expected.values.size(); ++c) {
     auto same = SameValues(expected.values[c], actual.values[c]);
     if (!same) return same << " (channel " << c << ")";
