@@ -18,17 +18,28 @@ const std::vector<Shape>& Shapes() {
   return shapes;
 }
 
+namespace {
+
+// `prefix` and the numbers, joined by '_'. (GCC 12 warns wrongly about
+// chains of + that start with a literal.)
+std::string Name(std::string prefix, std::initializer_list<int> numbers) {
+  for (int n : numbers) prefix.append(prefix.back() == ' ' ? "" : "_").append(std::to_string(n));
+  return prefix;
+}
+
+}  // namespace
+
 host::MeasurementSpec Plan(const Shape& shape, int seed) {
   host::MeasurementSpec plan;
-  plan.description = "plan " + std::to_string(seed);
-  plan.author = "thread " + std::to_string(seed % 5);
+  plan.description = Name("plan ", {seed});
+  plan.author = Name("thread ", {seed % 5});
   plan.dateTime = {2024, 3, 5, 14, 7, seed % 60, 0.25, true};
   for (int g = 0; g < shape.groups; ++g) {
-    host::GroupSpec group{"G" + std::to_string(seed) + "_" + std::to_string(g), {}};
+    host::GroupSpec group{Name("G", {seed, g}), {}};
     for (int c = 0; c < shape.channels; ++c) {
       host::ChannelSpec channel;
-      channel.name = "C" + std::to_string(c);
-      channel.unit = c % 2 ? "V" : "";
+      channel.name = Name("C", {c});
+      if (c % 2) channel.unit.push_back('V');
       channel.deltaX = 0.001 * (c + 1);
       channel.x0 = -0.5 * g;
       // Values of several magnitudes and signs, none representable in few
