@@ -3,9 +3,8 @@
 // reference, and gives it back at unload.
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "DataCache/IInterface.h"
+#include "e2e/support/CountingServices.h"
 #include "e2e/threads/support/Workload.h"
 #include "host/PluginLibrary.h"
 
@@ -13,22 +12,6 @@ namespace psm::e2e {
 namespace {
 
 using namespace DataCache;
-
-// Counts the references the library takes; hands out no memory.
-class CountingServices final : public IHostServicesDa {
- public:
-  HRESULT QueryInterface(const GUID&, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return ++references; }
-  uint32_t Release() override { return --references; }
-  void Unnamed3() override {}
-  void* Allocate(const uint32_t&, const int32_t&) override { return nullptr; }
-  void Free(const uint32_t&, void*) override {}
-
-  std::atomic<uint32_t> references{0};
-};
 
 TEST(FirstCalls, OverlappingFirstCallsStoreOneObjectOnce) {
   constexpr int kThreads = 8;
