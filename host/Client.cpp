@@ -15,9 +15,9 @@
 #include "DataCache/IInterface.h"
 #include "host/ComPtr.h"
 #include "host/HostServices.h"
+#include "host/LoadedPlugin.h"
 #include "host/ModelContainer.h"
 #include "host/OwnedValue.h"
-#include "host/PluginLibrary.h"
 #include "host/RecordLists.h"
 #include "host/TextConversion.h"
 #include "host/ValueHelpers.h"
@@ -130,13 +130,15 @@ std::string FormatDateTime(const DateTime& t) {
 
 // One driver for one file, with the host objects around it. Every call into
 // the plug-in goes through Call, which turns the two failure kinds into
-// psm::host::Error.
+// psm::host::Error. It keeps the loaded plug-in while it lives, so a
+// Measurement may outlive its Client.
 class Session {
  public:
-  Session(const PluginLibrary& library, HostServices& services)
-      : services_(services),
-        driver_(ComPtr<IInterface>::Adopt(MakeDriver(library, services))),
-        container_(ComPtr<ModelContainer>::Adopt(ModelContainer::Create(services))) {
+  explicit Session(std::shared_ptr<LoadedPlugin> plugin)
+      : plugin_(std::move(plugin)),
+        services_(plugin_->Services()),
+        driver_(ComPtr<IInterface>::Adopt(MakeDriver(*plugin_))),
+        container_(ComPtr<ModelContainer>::Adopt(ModelContainer::Create(services_))) {
     if (!driver_) throw Error(eErrNotSupported, "the plug-in handed out no driver");
   }
 
@@ -258,9 +260,9 @@ class Session {
   HostServices& Services() { return services_; }
 
  private:
-  static IInterface* MakeDriver(const PluginLibrary& library, HostServices& services) {
+  static IInterface* MakeDriver(const LoadedPlugin& plugin) {
     try {
-      return library.CreateDriver(&services);
+      return plugin.CreateDriver();
     } catch (const ToIntMsgDa& msg) {
       throw Error(msg.code, Utf8(msg.text.View()));
     }
@@ -277,6 +279,7 @@ class Session {
     return handles;
   }
 
+  std::shared_ptr<LoadedPlugin> plugin_;
   HostServices& services_;
   ComPtr<IInterface> driver_;
   ComPtr<ModelContainer> container_;
@@ -345,17 +348,18 @@ void Measurement::ReadAll(size_t group, size_t channel, uint64_t chunk,
 
 // ---------------------------------------------------------------------------
 
-Client::Client(const std::string& pluginPath)
-    : library_(std::make_unique<PluginLibrary>(pluginPath)), services_(HostServices::Create()) {
-  cStatusDa status;
-  library_->DriverInit(0, status);
-  if (status.code != 0) throw Error(status.code, Utf8(status.text.View()));
+Client::Client(const std::string& pluginPath) {
+  try {
+    plugin_ = LoadedPlugin::Acquire(pluginPath);
+  } catch (const ToIntMsgDa& msg) {
+    throw Error(msg.code, Utf8(msg.text.View()));
+  }
 }
 
-Client::~Client() {
-  cStatusDa status;
-  library_->DriverInit(1, status);
-  services_->Release();
+Client::~Client() = default;
+
+const HostServices& Client::Services() const {
+  return plugin_->Services();
 }
 
 std::string Client::FindPlugin(const std::string& programPath) {
@@ -373,7 +377,7 @@ std::string Client::FindPlugin(const std::string& programPath) {
 
 std::unique_ptr<Measurement> Client::Open(const std::string& path, const OpenOptions& options) {
   auto impl = std::make_unique<Measurement::Impl>();
-  impl->session = std::make_unique<Session>(*library_, *services_);
+  impl->session = std::make_unique<Session>(plugin_);
   Session& s = *impl->session;
   std::u16string parameters = u"<filename readonly=\"";
   parameters += options.readOnly ? u"yes" : u"no";
@@ -471,7 +475,7 @@ void Client::Create(const std::string& path, const MeasurementSpec& plan,
 
 void Client::CreateAt(const std::string& path, const MeasurementSpec& plan,
                       const CreateOptions& options) {
-  Session s(*library_, *services_);
+  Session s(plugin_);
   std::u16string parameters = u"<filename>" + Escaped(path) + u"</filename><model>";
   parameters += kModelAddress;
   parameters += u"</model><delimiter>";

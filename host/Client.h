@@ -13,7 +13,7 @@
 
 namespace psm::host {
 
-class PluginLibrary;
+class LoadedPlugin;
 class HostServices;
 class ModelContainer;
 
@@ -134,11 +134,16 @@ struct CreateOptions {
   bool multiHeadings = true;
 };
 
-// The loaded plug-in with the reference host around it.
+// The loaded plug-in with the reference host around it. Every Client of one
+// plug-in path in the process shares one loaded library and one services
+// object; the library is unloaded when the last Client and the last
+// Measurement of it are gone. A Client may be used from several threads at
+// once (Open and Create); each Measurement from one thread at a time.
 class Client {
  public:
-  // Loads the plug-in at `pluginPath`. Throws std::runtime_error when it
-  // cannot be loaded.
+  // Loads the plug-in at `pluginPath`, or shares the one already loaded for
+  // it. Throws std::runtime_error when it cannot be loaded, or when another
+  // host in the process has already handed it a services object of its own.
   explicit Client(const std::string& pluginPath);
   ~Client();
   Client(const Client&) = delete;
@@ -157,16 +162,16 @@ class Client {
   void Create(const std::string& path, const MeasurementSpec& plan,
               const CreateOptions& options = {});
 
-  // The services object through which every value array of this client's
-  // files goes; once no Measurement is open, it holds none.
-  const HostServices& Services() const { return *services_; }
+  // The services object through which every value array of this plug-in's
+  // files goes, shared with every other Client of the same plug-in path;
+  // once no Measurement of any of them is open, it holds none.
+  const HostServices& Services() const;
 
  private:
   // Create's writing, to the file at `path` as it is named.
   void CreateAt(const std::string& path, const MeasurementSpec& plan, const CreateOptions& options);
 
-  std::unique_ptr<PluginLibrary> library_;
-  HostServices* services_ = nullptr;
+  std::shared_ptr<LoadedPlugin> plugin_;
 };
 
 }  // namespace psm::host

@@ -18,11 +18,21 @@ HostServices* HostServices::Create() {
 
 HostServices::~HostServices() {
   // Whatever the plug-in did not give back goes with the host.
-  for (auto& [data, block] : live_) {
-    DestroyElements(block, data);
-    std::free(data);
+  for (Shard& shard : shards_) {
+    for (auto& [data, block] : shard.live) {
+      DestroyElements(block, data);
+      std::free(data);
+    }
   }
   std::free(kept_);
+}
+
+HostServices::Shard& HostServices::ShardOf(const void* data) {
+  // Threads allocate from arenas of the same layout, so their blocks may
+  // differ in high bits only; a multiplicative hash mixes all bits into the
+  // top ones.
+  const uint64_t address = reinterpret_cast<uintptr_t>(data);
+  return shards_[(address * 0x9E3779B97F4A7C15u) >> (64 - kShardBits)];
 }
 
 DataCache::HRESULT HostServices::QueryInterface(const DataCache::GUID& iid, void** out) {
@@ -37,11 +47,13 @@ DataCache::HRESULT HostServices::QueryInterface(const DataCache::GUID& iid, void
 }
 
 uint32_t HostServices::AddRef() {
-  return ++references_;
+  return references_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 uint32_t HostServices::Release() {
-  const uint32_t left = --references_;
+  // Whoever drops the last reference sees every other thread's use of the
+  // object before it goes.
+  const uint32_t left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (left == 0) delete this;
   return left;
 }
@@ -87,35 +99,49 @@ void* HostServices::Allocate(const uint32_t& type, const int32_t& count) {
       auto* strings = static_cast<WStringDa*>(data);
       for (; built < count; ++built) new (strings + built) WStringDa();
     }
-    live_.emplace(data, block);
+    Shard& shard = ShardOf(data);
+    const std::lock_guard lock(shard.mutex);
+    shard.live.emplace(data, block);
+    ++shard.allocations;
   } catch (const std::bad_alloc&) {
     DestroyElements(Block{type, built}, data);
     std::free(data);
     return nullptr;
   }
-  ++totalAllocations_;
   return data;
 }
 
 void HostServices::Free(const uint32_t& type, void* data) {
   if (!data) return;
-  const auto found = live_.find(data);
-  if (found == live_.end()) {
-    ++misusedFrees_;
-    return;
+  Block block{};
+  {
+    Shard& shard = ShardOf(data);
+    const std::lock_guard lock(shard.mutex);
+    const auto found = shard.live.find(data);
+    if (found == shard.live.end()) {
+      ++shard.misusedFrees;
+      return;
+    }
+    block = found->second;
+    if (block.type != type) ++shard.misusedFrees;
+    shard.live.erase(found);
   }
-  const Block block = found->second;
-  if (block.type != type) ++misusedFrees_;
-  live_.erase(found);
   DestroyElements(block, data);
   Keep(data, block.bytes);
 }
 
 void* HostServices::ZeroedBlock(size_t bytes, size_t& size) {
   // A kept block serves requests down to half its size.
-  if (kept_ != nullptr && keptBytes_ >= bytes && keptBytes_ / 2 <= bytes) {
-    void* data = std::exchange(kept_, nullptr);
-    size = std::exchange(keptBytes_, 0);
+  const auto suits = [bytes](size_t kept) { return kept >= bytes && kept / 2 <= bytes; };
+  void* data = nullptr;
+  if (suits(keptBytes_.load(std::memory_order_relaxed))) {
+    const std::lock_guard lock(keptMutex_);
+    if (kept_ != nullptr && suits(keptBytes_.load(std::memory_order_relaxed))) {
+      data = std::exchange(kept_, nullptr);
+      size = keptBytes_.exchange(0, std::memory_order_relaxed);
+    }
+  }
+  if (data) {
     std::memset(data, 0, bytes);
     return data;
   }
@@ -128,15 +154,43 @@ void HostServices::Keep(void* data, size_t bytes) {
     std::free(data);
     return;
   }
-  std::free(kept_);
-  kept_ = data;
-  keptBytes_ = bytes;
+  void* before = nullptr;
+  {
+    const std::lock_guard lock(keptMutex_);
+    before = std::exchange(kept_, data);
+    keptBytes_.store(bytes, std::memory_order_relaxed);
+  }
+  std::free(before);
+}
+
+template <class Part>
+uint64_t HostServices::SumOverShards(Part part) const {
+  uint64_t sum = 0;
+  for (Shard& shard : shards_) {
+    const std::lock_guard lock(shard.mutex);
+    sum += part(shard);
+  }
+  return sum;
+}
+
+size_t HostServices::LiveArrays() const {
+  return SumOverShards([](const Shard& shard) { return shard.live.size(); });
 }
 
 uint64_t HostServices::LiveElements() const {
-  uint64_t elements = 0;
-  for (const auto& entry : live_) elements += static_cast<uint64_t>(entry.second.count);
-  return elements;
+  return SumOverShards([](const Shard& shard) {
+    uint64_t elements = 0;
+    for (const auto& entry : shard.live) elements += static_cast<uint64_t>(entry.second.count);
+    return elements;
+  });
+}
+
+uint64_t HostServices::TotalAllocations() const {
+  return SumOverShards([](const Shard& shard) { return shard.allocations; });
+}
+
+uint64_t HostServices::MisusedFrees() const {
+  return SumOverShards([](const Shard& shard) { return shard.misusedFrees; });
 }
 
 void HostServices::DestroyElements(const Block& block, void* data) {

@@ -7,12 +7,17 @@
 // instead of corrupting memory, and so that a leak can be seen. The last
 // large array freed is kept for the next request of about its size: a
 // program reading values in chunks asks for the same size again and again,
-// and memory used before costs less than new pages. Like every object of the
-// interface it is used from one thread at a time.
+// and memory used before costs less than new pages. It is thread-safe: the
+// books are split by address into shards of their own lock, each held only
+// for the update of an entry, never while memory is zeroed, built or
+// destroyed, so threads reading at once seldom wait for each other.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 
 #include "DataCache/IHostServicesDa.h"
@@ -45,14 +50,14 @@ class HostServices final : public DataCache::IHostServicesDa {
   static uint32_t ElementSize(uint32_t type);
 
   // Arrays allocated and not yet freed.
-  size_t LiveArrays() const { return live_.size(); }
+  size_t LiveArrays() const;
   // Elements in those arrays.
   uint64_t LiveElements() const;
   // Allocations made so far (successful ones).
-  uint64_t TotalAllocations() const { return totalAllocations_; }
+  uint64_t TotalAllocations() const;
   // Frees that did not match a live array or its type.
-  uint64_t MisusedFrees() const { return misusedFrees_; }
-  uint32_t References() const { return references_; }
+  uint64_t MisusedFrees() const;
+  uint32_t References() const { return references_.load(std::memory_order_acquire); }
 
  private:
   struct Block {
@@ -61,25 +66,45 @@ class HostServices final : public DataCache::IHostServicesDa {
     size_t bytes = 0;  // of the memory block, which may be larger than the elements
   };
 
+  // One part of the books: the arrays whose addresses fall to it.
+  struct alignas(64) Shard {  // a cache line of its own
+    std::mutex mutex;
+    std::unordered_map<void*, Block> live;
+    uint64_t allocations = 0;
+    uint64_t misusedFrees = 0;
+  };
+
   HostServices() = default;
   ~HostServices();
+
+  Shard& ShardOf(const void* data);
+  // The sum of `part(shard)` over the shards, each read under its lock.
+  template <class Part>
+  uint64_t SumOverShards(Part part) const;
 
   static void DestroyElements(const Block& block, void* data);
   // A block of `bytes` zero bytes, the kept one where it suits, else new;
   // `size` is set to the block's true size.
   void* ZeroedBlock(size_t bytes, size_t& size);
-  // Keeps a large block (giving back the one kept before) or frees it.
+  // Keeps a large block (giving back the one kept before) or frees it. The
+  // block is no longer in the books.
   void Keep(void* data, size_t bytes);
 
   // Arrays from this size on are kept when freed.
   static constexpr size_t kKeptFrom = size_t{1} << 20;
 
-  std::unordered_map<void*, Block> live_;
+  static constexpr int kShardBits = 4;
+  static constexpr size_t kShards = size_t{1} << kShardBits;
+
+  // A block leaves the books before its memory is given back, so an address
+  // is never in them twice.
+  mutable std::array<Shard, kShards> shards_;
+  // Guards the kept block; keptBytes_ may be read without it to pass over
+  // the lock when the kept block cannot serve a request.
+  std::mutex keptMutex_;
   void* kept_ = nullptr;
-  size_t keptBytes_ = 0;
-  uint64_t totalAllocations_ = 0;
-  uint64_t misusedFrees_ = 0;
-  uint32_t references_ = 1;
+  std::atomic<size_t> keptBytes_{0};
+  std::atomic<uint32_t> references_{1};
 };
 
 }  // namespace psm::host

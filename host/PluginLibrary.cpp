@@ -20,6 +20,13 @@ PluginLibrary::~PluginLibrary() {
   if (handle_) dlclose(handle_);
 }
 
+bool PluginLibrary::IsResident(const std::string& path) {
+  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!handle) return false;
+  dlclose(handle);
+  return true;
+}
+
 void PluginLibrary::DriverInit(int16_t mode, DataCache::cStatusDa& status) const {
   driverInit_(nullptr, mode, &status);
 }

@@ -22,6 +22,9 @@ class PluginLibrary {
 
   const std::string& Path() const { return path_; }
 
+  // Whether the library at `path` is loaded in the process (by anyone).
+  static bool IsResident(const std::string& path);
+
   void DriverInit(int16_t mode, DataCache::cStatusDa& status) const;
   void Qdp(DataCache::IHostServicesDa* host, const DataCache::GUID& iid, void** out,
            DataCache::cStatusDa& status) const;

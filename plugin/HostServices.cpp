@@ -1,35 +1,42 @@
 #include "plugin/HostServices.h"
 
+#include <atomic>
+
 #include "DataCache/Errors.h"
 
 namespace DataCache::plugin {
 
 namespace {
 
-// Constant-initialised: loading the library runs no code for it.
-constinit IHostServicesDa* g_hostServices = nullptr;
+// Constant-initialised: loading the library runs no code for it. A host may
+// ask for its first drivers from several threads at once; the pointer is
+// stored by exactly one of them.
+constinit std::atomic<IHostServicesDa*> g_hostServices{nullptr};
 
 IHostServicesDa& RequireHostServices() {
-  if (!g_hostServices) throw eErrFile;
-  return *g_hostServices;
+  IHostServicesDa* host = g_hostServices.load(std::memory_order_acquire);
+  if (!host) throw eErrFile;
+  return *host;
 }
 
 }  // namespace
 
 IHostServicesDa* GetHostServices() {
-  return g_hostServices;
+  return g_hostServices.load(std::memory_order_acquire);
 }
 
 bool StoreHostServices(IHostServicesDa* host) {
-  if (g_hostServices || !host) return false;
+  if (!host) return false;
+  IHostServicesDa* expected = nullptr;
+  if (!g_hostServices.compare_exchange_strong(expected, host, std::memory_order_acq_rel))
+    return false;
+  // The one reference of the library; the caller holds its own meanwhile.
   host->AddRef();
-  g_hostServices = host;
   return true;
 }
 
 void ReleaseHostServices() {
-  IHostServicesDa* host = g_hostServices;
-  g_hostServices = nullptr;
+  IHostServicesDa* host = g_hostServices.exchange(nullptr, std::memory_order_acq_rel);
   if (host) host->Release();
 }
 

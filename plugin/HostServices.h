@@ -9,7 +9,8 @@
 
 namespace DataCache::plugin {
 
-// The stored object, or null before a host has supplied one.
+// The stored object, or null before a host has supplied one. Storing and
+// reading are safe from several threads at once.
 IHostServicesDa* GetHostServices();
 
 // Stores `host` with one reference when nothing is stored yet and `host` is

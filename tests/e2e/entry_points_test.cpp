@@ -8,27 +8,14 @@
 
 #include "DataCache/Errors.h"
 #include "DataCache/IInterface.h"
+#include "e2e/support/CountingServices.h"
 #include "host/PluginLibrary.h"
 
 namespace {
 
 using namespace DataCache;
 
-// A host services object that counts the references the library takes.
-class CountingHost final : public IHostServicesDa {
- public:
-  HRESULT QueryInterface(const GUID&, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return ++references; }
-  uint32_t Release() override { return --references; }
-  void Unnamed3() override {}
-  void* Allocate(const uint32_t&, const int32_t&) override { return nullptr; }
-  void Free(const uint32_t&, void*) override {}
-
-  uint32_t references = 0;
-};
+using CountingHost = psm::e2e::CountingServices;
 
 std::unique_ptr<psm::host::PluginLibrary> Load() {
   return std::make_unique<psm::host::PluginLibrary>(PSM_PLUGIN_PATH);

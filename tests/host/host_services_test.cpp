@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <latch>
+#include <thread>
 #include <vector>
 
 #include "DataCache/Values.h"
@@ -187,6 +189,50 @@ TEST(HostServicesLifetime, ReachedThroughTheInterfaceSlots) {
   services->Free(type, data);
   EXPECT_EQ(host->LiveArrays(), 0u);
   EXPECT_EQ(services->Release(), 0u);
+}
+
+// Threads allocate at once, each frees the arrays of another and misuses one
+// free on purpose, and references come and go beside them: the books end
+// exact and the object alive with its one reference.
+TEST_F(HostServicesTest, ThreadsShareOneObject) {
+  struct Request {
+    uint32_t type;
+    int32_t count;
+  };
+  const Request requests[] = {
+      {DT_DOUBLE, 1000}, {DT_STRING, 3}, {DT_DOUBLE, 1 << 17},  // a kept block
+      {DT_DATE, 17},     {DT_BYTE, 1},   {DT_DOUBLE, 3 << 15},  // served by one
+  };
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 60;
+  std::vector<std::vector<std::pair<uint32_t, void*>>> made(kThreads);
+  std::latch allMade(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        host_->AddRef();
+        for (const Request& r : requests) {
+          void* data = Allocate(r.type, r.count);
+          if (r.type == DT_STRING) static_cast<WStringDa*>(data)[1].Assign(u"built on a thread");
+          // Every other array goes back at once, the rest to another thread.
+          if (round % 2)
+            Free(r.type, data);
+          else
+            made[t].emplace_back(r.type, data);
+        }
+        host_->Release();
+      }
+      allMade.arrive_and_wait();
+      for (const auto& [type, data] : made[(t + 1) % kThreads]) Free(type, data);
+      Free(DT_BYTE, made[(t + 1) % kThreads].front().second);  // a second free
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(host_->LiveArrays(), 0u);
+  EXPECT_EQ(host_->TotalAllocations(), uint64_t{kThreads} * kRounds * std::size(requests));
+  EXPECT_EQ(host_->MisusedFrees(), uint64_t{kThreads});
+  EXPECT_EQ(host_->References(), 1u);
 }
 
 }  // namespace
