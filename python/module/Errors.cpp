@@ -3,18 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "DataCache/Errors.h"
-
 namespace psm::python {
 
 namespace py = pybind11;
 
 namespace {
-
-// Codes with which the file model turns down what a file holds.
-bool IsFormatCode(uint32_t code) {
-  return code == DataCache::eErrFile || code == DataCache::eErrBadContent;
-}
 
 void Raise(const char* kind, const host::Error& error) {
   const py::object type = py::module_::import("psm.errors").attr(kind);
@@ -36,7 +29,7 @@ void RegisterErrorTranslation() {
     } catch (const RefusedFile& refused) {
       Raise("FormatError", refused);
     } catch (const host::Error& error) {
-      Raise(IsFormatCode(error.Code()) ? "FormatError" : "Error", error);
+      Raise("Error", error);
     }
   });
 }

@@ -12,7 +12,7 @@
 
 namespace psm::python {
 
-// The plug-in refused to open a file that exists.
+// The plug-in refused a file that exists, or lines of it.
 class RefusedFile : public host::Error {
  public:
   explicit RefusedFile(const host::Error& error) : host::Error(error) {}

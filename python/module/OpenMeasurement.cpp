@@ -5,6 +5,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "DataCache/Errors.h"
 #include "Errors.h"
 #include "SharedHost.h"
 
@@ -105,8 +106,15 @@ size_t OpenMeasurement::ReadInto(size_t group, size_t channel, uint64_t first, p
                                  static_cast<size_t>(out.size()));
   py::gil_scoped_release released;
   std::lock_guard lock(SharedHost::CallLock());
-  // Another thread may have closed the file since the checks above.
-  return Open().ReadInto(group, channel, first, target, kChunk);
+  try {
+    // Another thread may have closed the file since the checks above.
+    return Open().ReadInto(group, channel, first, target, kChunk);
+  } catch (const host::Error& error) {
+    // Lines the file model cannot read are the file's fault.
+    if (error.Code() == DataCache::eErrFile || error.Code() == DataCache::eErrBadContent)
+      throw RefusedFile(error);
+    throw;
+  }
 }
 
 }  // namespace psm::python

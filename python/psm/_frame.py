@@ -16,7 +16,9 @@ def _axis_source(channels, i):
     order = list(range(i + 1, len(channels))) + list(range(i - 1, -1, -1))
     for j in order:
         other = channels[j]
-        if other.has_waveform and len(other) == len(channel):
+        # An empty X column (the leading one of a file without X columns)
+        # fits any axis.
+        if other.has_waveform and (len(other) == len(channel) or len(channel) == 0):
             return other
     raise ValueError(f"X column {channel.name!r} serves no channel of its length")
 

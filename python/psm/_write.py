@@ -7,6 +7,7 @@ import pandas as pd
 
 from . import _psm
 from . import _time
+from .errors import Error
 
 # Steps of an index that differ from the first by less than this part of it
 # are taken as equal: an index made as k * step carries rounding.
@@ -106,9 +107,14 @@ def write(path, data, *, units=None, x_unit="s", dx=None, x0=None, date=None,
         if first_start is None:
             first_start = start
     file_date = date if date is not None else first_start
-    _psm.create(path, {
+    plan = {
         "description": description,
         "author": author,
         "date": _time.from_datetime(file_date),
         "groups": groups,
-    }, separator == "comma", bool(multi_headings))
+    }
+    try:
+        _psm.create(path, plan, separator == "comma", bool(multi_headings))
+    except Error as error:
+        error.path = path
+        raise
