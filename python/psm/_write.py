@@ -10,28 +10,41 @@ from . import _time
 from .errors import Error
 
 # Steps of an index that differ from the first by less than this part of it
-# are taken as equal: an index made as k * step carries rounding.
-_STEP_TOLERANCE = 1e-9
+# are taken as equal: an index made as k * step carries rounding. Delta_X
+# must give every X value of the index to within the smaller part.
+_STEP_TOLERANCE = 1e-6
+_FIT_TOLERANCE = 1e-9
 
 
-def _uniform(frame_name, values):
-    """X0 and Delta_X of a uniform index; ValueError naming the first
-    irregular step."""
+def _uniform(frame_name, values, index):
+    """X0 and Delta_X of a uniform index (``values`` as float64, ``index``
+    as given, for the message); ValueError naming the first irregular step.
+    Delta_X is the shortest decimal that gives every X value to within a
+    billionth of a step: an index made as X0 + k * step carries rounding."""
     if len(values) == 0:
         return 0.0, 1.0
     if len(values) == 1:
         return float(values[0]), 1.0
-    steps = np.diff(values)
-    step = steps[0]
-    bad = np.nonzero(np.abs(steps - step) > _STEP_TOLERANCE * abs(step))[0]
-    if step == 0 or not np.isfinite(step):
-        bad = np.array([0])
-    if len(bad):
-        k = int(bad[0])
+
+    def refuse(k):
         raise ValueError(
-            f"{frame_name}: the index is not uniform: step {k + 1} goes from {values[k]!r} "
-            f"to {values[k + 1]!r} ({steps[k]!r}), the first step is {step!r}")
-    return float(values[0]), float(step)
+            f"{frame_name}: the index is not uniform: step {k + 1} goes from {index[k]} "
+            f"to {index[k + 1]}, the first step is {steps[0]!r}")
+
+    steps = np.diff(values)
+    if not (np.isfinite(steps[0]) and steps[0] != 0):
+        refuse(0)
+    bad = np.nonzero(~(np.abs(steps - steps[0]) <= _STEP_TOLERANCE * abs(steps[0])))[0]
+    if len(bad):
+        refuse(int(bad[0]))
+    k = np.arange(len(values), dtype=np.float64)
+    mean = (values[-1] - values[0]) / (len(values) - 1)
+    for digits in range(1, 18):
+        step = float(f"{mean:.{digits}g}")
+        off = np.abs(values[0] + k * step - values)
+        if off.max() <= _FIT_TOLERANCE * abs(step):
+            return float(values[0]), step
+    refuse(max(0, int(np.argmax(off > _FIT_TOLERANCE * abs(mean))) - 1))
 
 
 def _axis(name, frame, x0, dx):
@@ -40,13 +53,14 @@ def _axis(name, frame, x0, dx):
     if isinstance(index, pd.DatetimeIndex):
         if index.tz is not None:
             index = index.tz_localize(None)
-        ns = index.asi8.astype(np.float64)
-        first, step = _uniform(name, (ns - ns[0]) if len(ns) else ns)
+        ns = index.asi8
+        offsets = (ns - ns[0]).astype(np.float64) if len(ns) else ns.astype(np.float64)
+        _, step = _uniform(name, offsets, index)
         start = index[0] if len(index) else None
         return (0.0 if x0 is None else x0), (step / 1e9 if dx is None else dx), start
     if not pd.api.types.is_numeric_dtype(index.dtype):
         raise ValueError(f"{name}: the index must be numeric or a DatetimeIndex, not {index.dtype}")
-    first, step = _uniform(name, np.asarray(index, dtype=np.float64))
+    first, step = _uniform(name, np.asarray(index, dtype=np.float64), index)
     return (first if x0 is None else x0), (step if dx is None else dx), None
 
 
