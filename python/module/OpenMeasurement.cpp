@@ -17,7 +17,7 @@ namespace {
 
 // Values asked of the plug-in at a time: its arrays stay small next to the
 // caller's.
-constexpr uint64_t kChunk = 1 << 20;
+constexpr uint64_t kChunk = 1 << 16;
 
 py::dict ChannelDict(const host::ChannelInfo& ch) {
   py::dict d;

@@ -63,8 +63,12 @@ def ns_per_unit(x_unit):
 
 
 def relative_axis(x0, dx, count):
-    """X0 + k * Delta_X for k in [0, count)."""
-    return x0 + np.arange(count, dtype=np.float64) * dx
+    """X0 + k * Delta_X for k in [0, count), made in place: one array of
+    the axis's length at any time."""
+    axis = np.arange(count, dtype=np.float64)
+    axis *= dx
+    axis += x0
+    return axis
 
 
 def absolute_axis(start_fields, x0, dx, count, x_unit):
