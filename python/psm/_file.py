@@ -34,6 +34,17 @@ def _refusal(error, path):
     return FormatError(error.code, message, path)
 
 
+def _item(items, key, owner, kind):
+    """The first of ``items`` named ``key``, or the one at index ``key``."""
+    if not isinstance(key, str):
+        return items[key]
+    for item in items:
+        if item.name == key:
+            return item
+    names = ", ".join(item.name for item in items)
+    raise KeyError(f"{owner} has no {kind} {key!r} ({kind}s: {names})")
+
+
 class Channel:
     """One channel: its properties, and its values as ``numpy.float64``
     arrays read on demand (``channel[:]``, ``channel[a:b]``,
@@ -132,13 +143,7 @@ class Group:
         self.channels = [Channel(file, index, c, ch) for c, ch in enumerate(info["channels"])]
 
     def __getitem__(self, key):
-        if isinstance(key, str):
-            for channel in self.channels:
-                if channel.name == key:
-                    return channel
-            names = ", ".join(c.name for c in self.channels)
-            raise KeyError(f"group {self.name!r} has no channel {key!r} (channels: {names})")
-        return self.channels[key]
+        return _item(self.channels, key, f"group {self.name!r}", "channel")
 
     def __iter__(self):
         return iter(self.channels)
@@ -193,13 +198,7 @@ class File:
         return self._open
 
     def __getitem__(self, key):
-        if isinstance(key, str):
-            for group in self.groups:
-                if group.name == key:
-                    return group
-            names = ", ".join(g.name for g in self.groups)
-            raise KeyError(f"{self.path} has no group {key!r} (groups: {names})")
-        return self.groups[key]
+        return _item(self.groups, key, self.path, "group")
 
     def __iter__(self):
         return iter(self.groups)
