@@ -120,6 +120,22 @@ def test_channels_of_different_lengths_and_x_axes_are_aligned_on_x():
         assert relative.attrs["channels"]["Force"]["wf_start_offset"] == 10.0
 
 
+def test_channels_of_one_step_and_different_lengths_meet_on_common_x_values():
+    # Pressure: 6 values, Delta_X 1; Speed: 3 values, Delta_X 2.
+    frame = psm.read(EXAMPLES / "no-multi-headings.psm")["Blocks"]
+    assert frame.index.tolist() == [0.0, 1.0, 2.0, 3.0, 4.0, 5.0]
+    np.testing.assert_array_equal(frame["Pressure"], [1.01, 1.02, 1.03, 1.04, 1.05, 1.06])
+    np.testing.assert_array_equal(frame["Speed"], [1500, np.nan, 1510, np.nan, 1520, np.nan])
+
+
+def test_opened_writable_reads_the_same_and_leaves_the_file(tmp_path):
+    path = tmp_path / "copy.psm"
+    path.write_bytes((EXAMPLES / "two-segments.psm").read_bytes())
+    with psm.open(path, writable=True) as f:
+        np.testing.assert_array_equal(f["Load"]["Temperature"][:], [21.5, 22.25, 23.0])
+    assert path.read_bytes() == (EXAMPLES / "two-segments.psm").read_bytes()
+
+
 def test_x_columns_shown_as_channels_take_the_axis_of_their_channel():
     with psm.open(EXAMPLES / "multi-x.psm", display_x=True) as f:
         group = f.groups[0]
