@@ -4,6 +4,7 @@ ranges at the edges, closed files, and threads reading at once."""
 
 import datetime as dt
 import threading
+import time
 
 import numpy as np
 import pandas as pd
@@ -227,3 +228,38 @@ def test_threads_read_different_files_at_once(tmp_path):
     assert not failures
     for path in paths:
         pd.testing.assert_frame_equal(results[path], expected[path])
+
+
+def longest_pause_of_another_thread(work):
+    """Runs ``work`` while another thread notes the time as fast as it can;
+    returns the longest stretch of ``work``'s run in which that thread got
+    nothing done, and the length of the run."""
+    stamps, running = [], threading.Event()
+    running.set()
+
+    def note():
+        while running.is_set():
+            stamps.append(time.perf_counter())
+
+    noter = threading.Thread(target=note)
+    noter.start()
+    while not stamps:
+        time.sleep(0.001)
+    begin = time.perf_counter()
+    work()
+    end = time.perf_counter()
+    running.clear()
+    noter.join()
+    inside = [begin] + [t for t in stamps if begin < t < end] + [end]
+    return max(np.diff(inside)), end - begin
+
+
+def test_reads_and_writes_release_the_gil(tmp_path):
+    path = tmp_path / "long.psm"
+    values = pd.DataFrame({"v": np.arange(2_000_000) * 0.5})
+    pause, run = longest_pause_of_another_thread(lambda: psm.write(path, values))
+    assert pause < run / 2, f"writing held the GIL for {pause:.3f} of {run:.3f} s"
+    with psm.open(path) as f:
+        channel = f.groups[0]["v"]
+        pause, run = longest_pause_of_another_thread(channel.read)
+    assert pause < run / 2, f"reading held the GIL for {pause:.3f} of {run:.3f} s"
