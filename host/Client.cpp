@@ -324,6 +324,18 @@ std::vector<double> Measurement::ReadValues(size_t group, size_t channel, uint64
   return ReadAsDoubles(value.Get());
 }
 
+namespace {
+
+// The values of a chunk as doubles: where the plug-in put them, or converted
+// into `converted` for other types.
+std::span<const double> DoublesOf(const OwnedValue& value, std::vector<double>& converted) {
+  if (value.Type() == DT_DOUBLE) return ViewDoubles(value.Get());
+  ReadAsDoubles(value.Get(), converted);
+  return converted;
+}
+
+}  // namespace
+
 void Measurement::ReadAll(size_t group, size_t channel, uint64_t chunk,
                           const std::function<void(const double*, size_t)>& sink) {
   const uint64_t total = impl_->groups.at(group).channels.at(channel).valueCount;
@@ -333,17 +345,29 @@ void Measurement::ReadAll(size_t group, size_t channel, uint64_t chunk,
     const OwnedValue value = impl_->ReadChunk(group, channel, first, chunk);
     if (value.Count() < 1) break;
     // Doubles go to the sink where the plug-in put them.
-    std::span<const double> values;
-    if (value.Type() == DT_DOUBLE) {
-      values = ViewDoubles(value.Get());
-    } else {
-      ReadAsDoubles(value.Get(), converted);
-      values = converted;
-    }
+    const std::span<const double> values = DoublesOf(value, converted);
     if (values.empty()) break;
     sink(values.data(), values.size());
     first += values.size();
   }
+}
+
+size_t Measurement::ReadInto(size_t group, size_t channel, uint64_t first, std::span<double> out,
+                             uint64_t chunk) {
+  chunk = std::max<uint64_t>(chunk, 1);
+  std::vector<double> converted;  // values of other types than double
+  size_t done = 0;
+  while (done < out.size()) {
+    const OwnedValue value = impl_->ReadChunk(group, channel, first + done,
+                                              std::min<uint64_t>(chunk, out.size() - done));
+    if (value.Count() < 1) break;
+    const std::span<const double> values = DoublesOf(value, converted);
+    if (values.empty()) break;
+    const size_t n = std::min(values.size(), out.size() - done);
+    std::copy_n(values.data(), n, out.data() + done);
+    done += n;
+  }
+  return done;
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,6 +97,13 @@ class Measurement {
   // All values of a channel in chunks of at most `chunk` values, in order.
   void ReadAll(size_t group, size_t channel, uint64_t chunk,
                const std::function<void(const double* values, size_t n)>& sink);
+
+  // Up to out.size() values of a channel from position `first` into `out`,
+  // in chunks of at most `chunk` values, each copied once from the array the
+  // plug-in filled; fewer at the end of the channel. Returns the number read.
+  // Throws Error(14) for a first position beyond the values.
+  size_t ReadInto(size_t group, size_t channel, uint64_t first, std::span<double> out,
+                  uint64_t chunk);
 
  private:
   friend class Client;
