@@ -3,6 +3,7 @@
 // odd fields in it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -239,7 +240,7 @@ TEST_F(ParallelDecode, BeyondTheBudgetWindowsThroughTheScratchFileGiveTheSameVal
 }
 
 // Writes into the scratch file fail as on a full disk.
-int g_fullDiskWrites = 0;
+std::atomic<int> g_fullDiskWrites{0};
 int64_t FullDiskWrite(int, const void*, size_t) {
   ++g_fullDiskWrites;
   errno = ENOSPC;

@@ -9,10 +9,11 @@
 
 namespace psm::e2e {
 
+// The second is long enough for the library to decode it on several threads.
 const std::vector<Shape>& Shapes() {
   static const std::vector<Shape> shapes = {
-      {1, 1, 6000, false, true},  {1, 8, 2500, false, true}, {3, 2, 2000, true, true},
-      {1, 4, 1500, false, false}, {1, 16, 400, true, false}, {4, 1, 3000, false, true},
+      {1, 1, 6000, false, true},  {1, 6, 40000, false, true}, {3, 2, 2000, true, true},
+      {1, 4, 1500, false, false}, {1, 16, 400, true, false},  {4, 1, 3000, false, true},
       {1, 3, 1, true, true},      {2, 5, 2200, true, true},
   };
   return shapes;
