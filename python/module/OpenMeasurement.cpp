@@ -47,7 +47,6 @@ OpenMeasurement::OpenMeasurement(const std::string& path, bool writable, bool di
   options.displayXChannels = displayX;
   py::gil_scoped_release released;
   client_ = SharedHost::Client();
-  std::lock_guard lock(SharedHost::CallLock());
   try {
     measurement_ = client_->Open(path, options);
   } catch (const host::Error& error) {
@@ -62,8 +61,7 @@ OpenMeasurement::~OpenMeasurement() {
 }
 
 void OpenMeasurement::Close() {
-  if (!measurement_) return;
-  std::lock_guard lock(SharedHost::CallLock());
+  std::lock_guard lock(mutex_);
   measurement_.reset();
 }
 
@@ -105,7 +103,7 @@ size_t OpenMeasurement::ReadInto(size_t group, size_t channel, uint64_t first, p
   const std::span<double> target(static_cast<double*>(out.mutable_data()),
                                  static_cast<size_t>(out.size()));
   py::gil_scoped_release released;
-  std::lock_guard lock(SharedHost::CallLock());
+  std::lock_guard lock(mutex_);
   try {
     // Another thread may have closed the file since the checks above.
     return Open().ReadInto(group, channel, first, target, kChunk);

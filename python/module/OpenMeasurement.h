@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "host/Client.h"
@@ -40,6 +41,8 @@ class OpenMeasurement {
   host::Measurement& Open() const;
 
   std::shared_ptr<host::Client> client_;  // outlives the measurement
+  // One thread at a time reads or closes a file; other files go on.
+  mutable std::mutex mutex_;
   std::unique_ptr<host::Measurement> measurement_;
 };
 

@@ -43,9 +43,4 @@ std::shared_ptr<host::Client> SharedHost::Client() {
   return client;
 }
 
-std::mutex& SharedHost::CallLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 }  // namespace psm::python

@@ -21,10 +21,6 @@ class SharedHost {
   // libpsm_plugin.so beside the extension module.
   static std::string PluginPath();
 
-  // Held around every call into the plug-in. The reference host's services
-  // object is used from one thread at a time, so calls of different files
-  // take turns; the GIL is released meanwhile.
-  static std::mutex& CallLock();
 };
 
 }  // namespace psm::python

@@ -62,9 +62,7 @@ void CreateFile(const std::string& path, const py::dict& plan, bool comma, bool 
   options.commaDelimiter = comma;
   options.multiHeadings = multiHeadings;
   py::gil_scoped_release released;
-  const auto client = SharedHost::Client();
-  std::lock_guard lock(SharedHost::CallLock());
-  client->Create(path, spec, options);
+  SharedHost::Client()->Create(path, spec, options);
 }
 
 }  // namespace psm::python
