@@ -13,7 +13,7 @@
 #include "plugin/AttributeValue.h"
 #include "plugin/Boundary.h"
 #include "plugin/HostServices.h"
-#include "plugin/PluginInstanceImp.h"
+#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 #include "plugin/RecordList.h"
 #include "plugin/Records.h"
 #include "plugin/ToIntMsg.h"

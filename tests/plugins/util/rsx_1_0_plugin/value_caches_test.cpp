@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/PluginInstanceImp.h"
+#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 #include "plugins/util/rsx_1_0_plugin/AttributeCache.h"
 #include "plugins/util/rsx_1_0_plugin/AttributeCacheExternal.h"
 #include "plugins/util/rsx_1_0_plugin/ExternalCache.h"
@@ -38,7 +38,7 @@ class Handles {
  public:
   Handles(IEntityDa* entity, int n) {
     for (int i = 0; i < n; ++i) {
-      handles_.push_back(plugin::PluginInstanceImp::Create(
+      handles_.push_back(PluginInstanceImp::Create(
           entity, reinterpret_cast<InstElem*>(static_cast<uintptr_t>(16 * (i + 1)))));
     }
   }
