@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "DataCache/Errors.h"
-#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 #include "plugins/util/rsx_1_0_plugin/EntityElem.h"
 #include "plugins/util/rsx_1_0_plugin/GlobalObj.h"
 #include "plugins/util/rsx_1_0_plugin/InstanceIds.h"
 #include "plugins/util/rsx_1_0_plugin/ModelNames.h"
+#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 
 namespace rsx_1_0 {
 

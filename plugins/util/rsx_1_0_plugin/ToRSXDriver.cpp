@@ -13,7 +13,6 @@
 #include "plugin/AttributeValue.h"
 #include "plugin/Boundary.h"
 #include "plugin/HostServices.h"
-#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 #include "plugin/RecordList.h"
 #include "plugin/Records.h"
 #include "plugin/ToIntMsg.h"
@@ -22,6 +21,7 @@
 #include "plugins/util/rsx_1_0_plugin/HandleValues.h"
 #include "plugins/util/rsx_1_0_plugin/I_rsx_channelgroup.h"
 #include "plugins/util/rsx_1_0_plugin/InstElem.h"
+#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 #include "plugins/util/rsx_1_0_plugin/ToBulkChunkStream.h"
 
 namespace rsx_1_0 {

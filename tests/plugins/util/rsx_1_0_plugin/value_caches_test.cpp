@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 #include "plugins/util/rsx_1_0_plugin/AttributeCache.h"
 #include "plugins/util/rsx_1_0_plugin/AttributeCacheExternal.h"
 #include "plugins/util/rsx_1_0_plugin/ExternalCache.h"
 #include "plugins/util/rsx_1_0_plugin/HandleValues.h"
+#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 #include "plugins/util/rsx_1_0_plugin/support/Failures.h"
 #include "plugins/util/rsx_1_0_plugin/support/FrameworkTest.h"
 #include "plugins/util/rsx_1_0_plugin/support/RefusingServices.h"
