@@ -26,7 +26,7 @@ class psmFile {
   psmFile& operator=(const psmFile&) = delete;
   virtual ~psmFile();
 
-  // Opens an existing file and reads its header and segments. Error 62 when
+  // Opens an existing file and reads its header and segments. Error eErrFile when
   // the file cannot be opened or is not a measurement file; errors of the
   // header pass through (65 for a segment that cannot be used).
   void Open(const dsc::WString& path, const bool& readOnly);

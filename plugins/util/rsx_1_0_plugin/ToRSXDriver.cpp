@@ -12,10 +12,10 @@
 #include "hx/dsc/CompareNoCase.h"
 #include "plugin/AttributeValue.h"
 #include "plugin/Boundary.h"
+#include "plugin/HostMessages.h"
 #include "plugin/HostServices.h"
 #include "plugin/RecordList.h"
 #include "plugin/Records.h"
-#include "plugin/ToIntMsg.h"
 #include "plugins/util/rsx_1_0_plugin/EntityElem.h"
 #include "plugins/util/rsx_1_0_plugin/GlobalObj.h"
 #include "plugins/util/rsx_1_0_plugin/HandleValues.h"
@@ -208,8 +208,7 @@ void ToRSXDriver::GetInstances(IEntityDa* entity, void* filter, const int32_t& s
     const std::vector<InstElem*> instances = model.FindEntity(NameOf(entity)).GetInstances(filter);
     const auto n = static_cast<int64_t>(instances.size());
     if (skip < 0 || skip > n) {
-      throw MakeMessage("ToRSXDriver", 281, eErrIndex)
-          << u"Should skip " << skip << u" but only " << static_cast<int32_t>(n) << u" available!";
+      throw MakeHostMessage(HostMessage::kDriverSkipPastEnd, skip, static_cast<int32_t>(n));
     }
     // max is unsigned: 0xFFFFFFFF asks for all.
     const int64_t m = std::min<int64_t>(max, n - skip);
@@ -317,8 +316,7 @@ void ToRSXDriver::GetInstanceAttribute(IPluginInstanceDa* instance,
         return;
       }
     }
-    throw MakeMessage("ToRSXDriver", 442, eErrUnknownAttribute)
-        << u"Attribute with name '" << wanted.Name() << u"' does not exist!";
+    throw MakeHostMessage(HostMessage::kDriverNoSuchAttribute, wanted.Name());
   });
 }
 
@@ -348,8 +346,7 @@ void ToRSXDriver::GetKey(IPluginInstanceDa* instance, WStringDa& out) {
     GlobalObj& model = NeedsModel();
     const hx::dsc::WString key = model.MakeKey(&ElementOf(instance));
     if (key.empty()) {
-      throw MakeMessage("ToRSXDriver", 332, eErrInvalidInstance)
-          << u"Unable to generate key for this instance!";
+      throw MakeHostMessage(HostMessage::kDriverNoKeyForInstance);
     }
     Assign(out, key);
   });
@@ -358,8 +355,7 @@ void ToRSXDriver::GetKey(IPluginInstanceDa* instance, WStringDa& out) {
 void ToRSXDriver::GetInstanceByKey(const WStringDa& key, IPluginInstanceDa** out) {
   AtBoundary([&] {
     if (key.Empty()) {
-      throw MakeMessage("ToRSXDriver", 342, eErrInvalidInstance)
-          << u"Unable to return instance for empty string!";
+      throw MakeHostMessage(HostMessage::kDriverEmptyKey);
     }
     InstElem* element = NeedsModel().FindByKey(hx::dsc::WString(key.View()));
     *out = InstElem::NewHandle(element);
