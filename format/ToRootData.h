@@ -96,9 +96,10 @@ bool ValueText(const DataCache::AttributeValue& value, hx::dsc::WString& out);
 DataCache::TimeStamp128 ToHostDate(const hx::util::conv::TimeStamp& time);
 hx::util::conv::TimeStamp FromHostDate(const DataCache::TimeStamp128& date);
 
-// Turns an exhausted heap while an adapter is made into error eErrNoMemory.
+// Runs `make` (making an adapter, growing a list, converting values) and
+// turns an exhausted heap into error eErrNoMemory.
 template <class Make>
-decltype(auto) MakeAdapter(Make&& make) {
+decltype(auto) NoMemoryOnBadAlloc(Make&& make) {
   try {
     return make();
   } catch (const std::bad_alloc&) {

@@ -64,7 +64,7 @@ I_rsx_channelgroup& GroupElementOf(IPluginInstanceDa* handle) {
 ToRSXDriver::ToRSXDriver() = default;
 ToRSXDriver::~ToRSXDriver() = default;
 
-GlobalObj& ToRSXDriver::CreatesModel() {
+GlobalObj& ToRSXDriver::EnsureModel() {
   if (!model_) {
     try {
       model_ = std::make_unique<GlobalObj>();
@@ -75,7 +75,7 @@ GlobalObj& ToRSXDriver::CreatesModel() {
   return *model_;
 }
 
-GlobalObj& ToRSXDriver::NeedsModel() const {
+GlobalObj& ToRSXDriver::ExistingModel() const {
   if (!model_) throw eErrInvalidArgument;
   return *model_;
 }
@@ -121,7 +121,7 @@ uint32_t ToRSXDriver::Release() {
 
 void ToRSXDriver::SetParameters(const WStringDa& text) {
   AtBoundary([&] {
-    GlobalObj& model = CreatesModel();
+    GlobalObj& model = EnsureModel();
     parameters_ = hx::dsc::WString(text.View());
     model.SetParameters(hx::dsc::WString(parameters_));
   });
@@ -129,7 +129,7 @@ void ToRSXDriver::SetParameters(const WStringDa& text) {
 
 void ToRSXDriver::Open() {
   AtBoundary([&] {
-    GlobalObj& model = CreatesModel();
+    GlobalObj& model = EnsureModel();
     model.Open();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     model.RootData().SetNumericOption(nan);
@@ -148,7 +148,7 @@ void ToRSXDriver::ApplyHostSetting(IModelContainerDa* container) {
     settings->GetSetting(kSettingNumericOption, value);
     if (value.GetType() == DT_DOUBLE && value.GetCount() == 1) {
       const double number = value.AsDouble(0);
-      NeedsModel().RootData().SetNumericOption(number);
+      ExistingModel().RootData().SetNumericOption(number);
     }
   } catch (...) {
     settings->Release();
@@ -160,19 +160,19 @@ void ToRSXDriver::ApplyHostSetting(IModelContainerDa* container) {
 void ToRSXDriver::CreateModel(IModelContainerDa* container) {
   AtBoundary([&] {
     ApplyHostSetting(container);
-    NeedsModel().CreateModel(container);
+    ExistingModel().CreateModel(container);
   });
 }
 
 void ToRSXDriver::AttachModel(IModelContainerDa* container) {
   AtBoundary([&] {
     ApplyHostSetting(container);
-    NeedsModel().AttachModel(container);
+    ExistingModel().AttachModel(container);
   });
 }
 
 void ToRSXDriver::Save() {
-  AtBoundary([&] { NeedsModel().Save(); });
+  AtBoundary([&] { ExistingModel().Save(); });
 }
 
 uint64_t ToRSXDriver::Reserved9() {
@@ -198,13 +198,13 @@ bool ToRSXDriver::QueryCapability(const uint32_t& id) {
 
 uint32_t ToRSXDriver::GetInstanceCount(IEntityDa* entity, void* filter) {
   return AtBoundary(
-      [&] { return NeedsModel().FindEntity(NameOf(entity)).GetInstanceCount(filter); });
+      [&] { return ExistingModel().FindEntity(NameOf(entity)).GetInstanceCount(filter); });
 }
 
 void ToRSXDriver::GetInstances(IEntityDa* entity, void* filter, const int32_t& skip,
                                const uint32_t& max, AttributeValueDa& out) {
   AtBoundary([&] {
-    GlobalObj& model = NeedsModel();
+    GlobalObj& model = ExistingModel();
     const std::vector<InstElem*> instances = model.FindEntity(NameOf(entity)).GetInstances(filter);
     const auto n = static_cast<int64_t>(instances.size());
     if (skip < 0 || skip > n) {
@@ -231,14 +231,14 @@ void ToRSXDriver::GetInstances(IEntityDa* entity, void* filter, const int32_t& s
 void ToRSXDriver::CreateInstance(IEntityDa* entity, IInstanceSourceDa* initial,
                                  IPluginInstanceDa** out) {
   AtBoundary([&] {
-    InstElem* element = NeedsModel().FindEntity(NameOf(entity)).CreateInstance(initial);
+    InstElem* element = ExistingModel().FindEntity(NameOf(entity)).CreateInstance(initial);
     *out = InstElem::NewHandle(element);
   });
 }
 
 void ToRSXDriver::DeleteInstance(IPluginInstanceDa* instance) {
   AtBoundary([&] {
-    GlobalObj& model = NeedsModel();
+    GlobalObj& model = ExistingModel();
     if (!instance) throw eErrUnknownInstance;
     WStringDa name;
     instance->GetEntityName(name);
@@ -335,7 +335,7 @@ void ToRSXDriver::DeleteInstanceAttribute(IPluginInstanceDa* instance, const WSt
 
 void ToRSXDriver::LoadAllInstances() {
   AtBoundary([&] {
-    for (EntityElem* entity : NeedsModel().Entities()) entity->LoadInstances(nullptr);
+    for (EntityElem* entity : ExistingModel().Entities()) entity->LoadInstances(nullptr);
   });
 }
 
@@ -343,7 +343,7 @@ void ToRSXDriver::Reserved28() {}
 
 void ToRSXDriver::GetKey(IPluginInstanceDa* instance, WStringDa& out) {
   AtBoundary([&] {
-    GlobalObj& model = NeedsModel();
+    GlobalObj& model = ExistingModel();
     const hx::dsc::WString key = model.MakeKey(&ElementOf(instance));
     if (key.empty()) {
       throw MakeHostMessage(HostMessage::kDriverNoKeyForInstance);
@@ -357,7 +357,7 @@ void ToRSXDriver::GetInstanceByKey(const WStringDa& key, IPluginInstanceDa** out
     if (key.Empty()) {
       throw MakeHostMessage(HostMessage::kDriverEmptyKey);
     }
-    InstElem* element = NeedsModel().FindByKey(hx::dsc::WString(key.View()));
+    InstElem* element = ExistingModel().FindByKey(hx::dsc::WString(key.View()));
     *out = InstElem::NewHandle(element);
   });
 }
@@ -367,7 +367,7 @@ void ToRSXDriver::GetInstanceByKey(const WStringDa& key, IPluginInstanceDa** out
 
 void ToRSXDriver::GetFileNames(WStringDa& name, WStringDa& path) {
   AtBoundary([&] {
-    GlobalObj& model = NeedsModel();
+    GlobalObj& model = ExistingModel();
     hx::dsc::WString text;
     model.GetFileName(text);
     Assign(name, text);
@@ -383,7 +383,7 @@ void ToRSXDriver::GetPath(WStringDa& out) {
 void ToRSXDriver::GetLocation(WStringDa& out) {
   AtBoundary([&] {
     hx::dsc::WString text;
-    NeedsModel().GetLocation(text);
+    ExistingModel().GetLocation(text);
     Assign(out, text);
   });
 }
@@ -395,7 +395,7 @@ IBulkChunkStream* ToRSXDriver::CreateChunkStream(IPluginInstanceDa* group,
                                                  const AttributeValueDa& names) {
   return AtBoundary([&]() -> IBulkChunkStream* {
     I_rsx_channelgroup& element = GroupElementOf(group);
-    IGroupData* data = NeedsModel().RootData().GetGroup(element.Index());
+    IGroupData* data = ExistingModel().RootData().GetGroup(element.Index());
     if (!data) throw eErrBadRequest;
 
     const AttributeValue& wanted = AsValue(names);
@@ -433,7 +433,7 @@ bool ToRSXDriver::NeedsPreload(const AttributeValueDa& groups) {
   return AtBoundary([&] {
     const AttributeValue& list = AsValue(groups);
     if (list.GetType() != DT_ID || list.GetCount() < 1) throw eErrBadRequest;
-    IRootData& root = NeedsModel().RootData();
+    IRootData& root = ExistingModel().RootData();
     auto* const* handles = list.Elements<IUnknownDa*>();
     for (int32_t i = 0; i < list.GetCount(); ++i) {
       I_rsx_channelgroup& element = GroupElementOf(static_cast<IPluginInstanceDa*>(handles[i]));
