@@ -3,7 +3,7 @@
 #include "DataCache/Errors.h"
 #include "hx/dsc/osdep/winapi/File.h"
 #include "plugin/HostMessages.h"
-#include "util/binaryfiles/utils.h"
+#include "util/binaryfiles/ValueTypes.h"
 
 namespace rsx_1_0 {
 

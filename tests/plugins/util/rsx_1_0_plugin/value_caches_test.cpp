@@ -17,7 +17,7 @@
 #include "plugins/util/rsx_1_0_plugin/support/Failures.h"
 #include "plugins/util/rsx_1_0_plugin/support/FrameworkTest.h"
 #include "plugins/util/rsx_1_0_plugin/support/RefusingServices.h"
-#include "util/binaryfiles/utils.h"
+#include "util/binaryfiles/ValueTypes.h"
 
 namespace rsx_1_0::test {
 namespace {
