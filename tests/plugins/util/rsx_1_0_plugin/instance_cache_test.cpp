@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "plugins/util/rsx_1_0_plugin/DaInstElemCache.h"
 #include "plugins/util/rsx_1_0_plugin/HandleValues.h"
+#include "plugins/util/rsx_1_0_plugin/InstElemCache.h"
 #include "plugins/util/rsx_1_0_plugin/support/Failures.h"
 #include "plugins/util/rsx_1_0_plugin/support/FrameworkTest.h"
 

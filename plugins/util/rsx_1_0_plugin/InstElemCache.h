@@ -89,7 +89,7 @@ class InstElemCache final : public Kind {
 template <class Kind>
 std::unique_ptr<InstElem> NewElement(EntityElem* entity, bool writable, bool cached);
 
-// Made once, in DaInstElemCache.cpp.
+// Made once, in InstElemCache.cpp.
 extern template class InstElemCache<I_rsx_root, AttributeCache>;
 extern template class InstElemCache<I_rsx_channelgroup, AttributeCache>;
 extern template class InstElemCache<I_rsx_channel, AttributeCache>;

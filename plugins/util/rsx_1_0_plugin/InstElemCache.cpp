@@ -1,4 +1,4 @@
-#include "plugins/util/rsx_1_0_plugin/DaInstElemCache.h"
+#include "plugins/util/rsx_1_0_plugin/InstElemCache.h"
 
 #include <algorithm>
 #include <new>
