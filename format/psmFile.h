@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "format/IFileHeader.h"
-#include "format/psmRef.h"
+#include "hx/dsc/Ref.h"
 #include "hx/dsc/StringBase.h"
 #include "util/binaryfiles/IFileIO.h"
 #include "util/textfiles/CharSet.h"
@@ -42,7 +42,7 @@ class psmFile {
  private:
   void CheckFormat();
 
-  psmRef<util::file::IFileIO> file_;
+  dsc::Ref<util::file::IFileIO> file_;
   std::unique_ptr<IFileHeader> header_;
   int32_t formatCheck_ = kFormatUnknown;
   bool hideXChannels_ = true;
