@@ -4,10 +4,10 @@
 
 set(PSM_INCLUDE_DIRS ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
 
-# psm_layer(NAME DIRS dir... [FLAT] [EXCLUDE_NAMES file...] [DEPS lib...])
+# psm_layer(NAME DIRS dir... [FLAT] [DEPS lib...])
 #   FLAT: take only the sources directly inside each folder (no subfolders).
 function(psm_layer name)
-  cmake_parse_arguments(L "FLAT" "" "DIRS;DEPS;EXCLUDE_NAMES" ${ARGN})
+  cmake_parse_arguments(L "FLAT" "" "DIRS;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS L_DIRS)
     if(L_FLAT)
@@ -16,9 +16,6 @@ function(psm_layer name)
       file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
     endif()
     list(APPEND sources ${found})
-  endforeach()
-  foreach(excluded IN LISTS L_EXCLUDE_NAMES)
-    list(FILTER sources EXCLUDE REGEX "/${excluded}$")
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})

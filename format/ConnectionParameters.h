@@ -20,7 +20,7 @@ namespace rsx_1_0 {
 bool IsMarkup(const hx::dsc::WString& text);
 
 // Fills `options` from the elements of `text`. A model other than the model
-// address throws 42; what was read before it stays set.
+// address throws eErrRefused; what was read before it stays set.
 void ParseConnectionParameters(ConnectionOptions& options, const hx::dsc::WString& text);
 
 // What the root data does with the string it is given: nothing for an empty

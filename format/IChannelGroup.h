@@ -31,7 +31,7 @@ class IChannelGroup {
   // Writes the group's segment (its header once, then the lines not yet in
   // the file) at the end of the file.
   virtual void Write(util::file::ICsvBlock* block, util::file::IFileIO* file) = 0;
-  // The position in the header's list; error 64 when it is not there.
+  // The position in the header's list; error eErrBadContent when it is not there.
   virtual uint32_t GetIndex() = 0;
   virtual ~IChannelGroup() = default;
 

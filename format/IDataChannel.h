@@ -25,7 +25,7 @@ class IDataChannel {
   virtual void SetName(const dsc::WString& name) = 0;
   virtual uint32_t GetValueCount() = 0;
   // Up to count values from start into buffer; read is the number delivered.
-  // Error 14 when start lies beyond the values.
+  // Error eErrIndex when start lies beyond the values.
   virtual void ReadValues(uint32_t start, uint32_t count, uint32_t& read, double* buffer) = 0;
   virtual void WriteValues(uint32_t start, uint32_t count, const double* data) = 0;
   virtual IChannelGroup* GetGroup() = 0;
@@ -45,7 +45,7 @@ class IDataChannel {
   virtual void SetXUnit(const dsc::WString& xUnit) = 0;
   virtual uint32_t GetSamples() = 0;
   virtual void SetSamples(uint32_t samples) = 0;
-  // The position in the group; error 64 when the group does not list it.
+  // The position in the group; error eErrBadContent when the group does not list it.
   virtual uint32_t GetIndex() = 0;
   virtual void ClearMemoryValues() = 0;
 

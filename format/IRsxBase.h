@@ -1,8 +1,8 @@
 // What every format data object (root, group, channel) answers: its name,
 // its base attributes by name and its instance (custom) attributes by index.
 //
-// Failures are thrown as host error codes: 14 for an index out of range, 65
-// for a missing object or an argument the format cannot take, 81 when memory
+// Failures are thrown as host error codes: eErrIndex for an index out of range, eErrInvalidArgument
+// for a missing object or an argument the format cannot take, eErrNoMemory when memory
 // cannot be obtained, 83 for a write to something opened read-only.
 #pragma once
 

@@ -193,7 +193,7 @@ void ToChannelData::SetValues(const uint32_t& start, const uint32_t& /*count*/,
     return;
   }
   std::vector<double> converted;
-  MakeAdapter([&] {
+  NoMemoryOnBadAlloc([&] {
     switch (values.GetType()) {
       case DataCache::DT_BYTE:
         Widen<uint8_t>(values, converted);

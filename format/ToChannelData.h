@@ -43,7 +43,7 @@ class ToChannelData final : public IChannelData {
   uint32_t GetValueCount() override;
   bool IsImplicitLinear() override { return false; }
   uint32_t GetDataType() override;
-  // DT_DOUBLE values. Error 14 for a start beyond the values, 81 when no
+  // DT_DOUBLE values. Error eErrIndex for a start beyond the values, eErrNoMemory when no
   // room for them can be had; a start at the end leaves `out` as it is.
   void GetValues(const uint32_t& start, const uint32_t& count,
                  DataCache::AttributeValue& out) override;
@@ -52,7 +52,7 @@ class ToChannelData final : public IChannelData {
                 DataCache::AttributeValue& /*out*/) override {}
   // All elements of `values` from `start` on (`count` is not used): DT_BYTE,
   // DT_SHORT, DT_LONG and DT_FLOAT converted, DT_STRING as NaN; any other
-  // type: error 65.
+  // type: error eErrInvalidArgument.
   void SetValues(const uint32_t& start, const uint32_t& count,
                  const DataCache::AttributeValue& values) override;
   void SetFlags(const uint32_t& /*start*/, const uint32_t& /*count*/,

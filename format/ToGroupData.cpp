@@ -31,7 +31,7 @@ bool IsStorableType(uint32_t dataType) {
 
 ToGroupData::ToGroupData(ToRootData* root, uint32_t g) : root_(root), g_(g) {
   const uint32_t count = root_->GetChannelGroup(g_)->GetChannelCount();
-  MakeAdapter([&] {
+  NoMemoryOnBadAlloc([&] {
     channels_.reserve(count);
     for (uint32_t c = 0; c < count; ++c) {
       channels_.push_back(std::make_unique<ToChannelData>(root_, g_, c));
@@ -64,13 +64,13 @@ void ToGroupData::SetAttribute(const WString& name, const DataCache::AttributeVa
 IChannelData* ToGroupData::CreateChannel(const WString& name, const uint32_t& dataType,
                                          uint32_t& index) {
   if (!IsStorableType(dataType)) throw DataCache::eErrInvalidArgument;
-  MakeAdapter([&] { channels_.reserve(channels_.size() + 1); });
+  NoMemoryOnBadAlloc([&] { channels_.reserve(channels_.size() + 1); });
   uint32_t c = 0;
   if (root_->GetChannelGroup(g_)->CreateChannel(c) == nullptr) {
     throw DataCache::eErrInvalidArgument;
   }
-  auto channel =
-      MakeAdapter([&] { return std::make_unique<ToChannelData>(root_, name, dataType, g_, c); });
+  auto channel = NoMemoryOnBadAlloc(
+      [&] { return std::make_unique<ToChannelData>(root_, name, dataType, g_, c); });
   index = static_cast<uint32_t>(channels_.size());
   channels_.push_back(std::move(channel));
   return channels_.back().get();

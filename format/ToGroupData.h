@@ -40,7 +40,7 @@ class ToGroupData final : public IGroupData {
 
   // Types DT_BYTE, DT_SHORT, DT_LONG, DT_FLOAT, DT_DOUBLE and DT_STRING are
   // taken (every channel stores doubles); any other, and a group that takes
-  // no channels (read from the file, or written already): error 65.
+  // no channels (read from the file, or written already): error eErrInvalidArgument.
   IChannelData* CreateChannel(const hx::dsc::WString& name, const uint32_t& dataType,
                               uint32_t& index) override;
   uint32_t GetChannelCount() override;

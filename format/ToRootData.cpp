@@ -102,7 +102,7 @@ void ToRootData::Open() {
   file_.Open(options_.fileName, options_.readOnly);
   const uint32_t count = Header().GetChannelGroupCount();
   std::vector<std::unique_ptr<ToGroupData>> groups;
-  MakeAdapter([&] {
+  NoMemoryOnBadAlloc([&] {
     groups.reserve(count);
     for (uint32_t g = 0; g < count; ++g) groups.push_back(std::make_unique<ToGroupData>(this, g));
   });
@@ -137,10 +137,10 @@ IGroupData* ToRootData::CreateGroup(const WString& name, uint32_t& index) {
   if (options_.readOnly) throw DataCache::eErrReadOnly;
   hx::IFileHeader& header = Header();
   // Room first: the file model's group must not be left without its adapter.
-  MakeAdapter([&] { groups_.reserve(groups_.size() + 1); });
+  NoMemoryOnBadAlloc([&] { groups_.reserve(groups_.size() + 1); });
   uint32_t g = 0;
   if (header.CreateChannelGroup(g) == nullptr) throw DataCache::eErrInvalidArgument;
-  auto group = MakeAdapter([&] { return std::make_unique<ToGroupData>(this, name, g); });
+  auto group = NoMemoryOnBadAlloc([&] { return std::make_unique<ToGroupData>(this, name, g); });
   index = static_cast<uint32_t>(groups_.size());
   groups_.push_back(std::move(group));
   return groups_.back().get();

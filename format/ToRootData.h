@@ -44,7 +44,7 @@ class ToRootData final : public IRootData {
                             const DataCache::AttributeValue& value) override;
 
   void Release() override;
-  // A refused parameter string (error 42) leaves the root refusing to open
+  // A refused parameter string (error eErrRefused) leaves the root refusing to open
   // until a string is accepted: nothing it named is touched.
   void Open() override;
   void SetParameters(const hx::dsc::WString& parameters) override;
@@ -54,8 +54,8 @@ class ToRootData final : public IRootData {
   uint32_t GetGroupCount() override;
   IGroupData* GetGroup(const uint32_t& index) override;
   IGroupData* GetGroupForWrite(const uint32_t& index) override { return GetGroup(index); }
-  // Error 83 on a read-only root, 65 without a header or when the file takes
-  // no further group (a file without multi headings holds one).
+  // Error eErrReadOnly on a read-only root, eErrInvalidArgument without a header or when the file
+  // takes no further group (a file without multi headings holds one).
   IGroupData* CreateGroup(const hx::dsc::WString& name, uint32_t& index) override;
 
   // Empty while no file is open.
@@ -63,7 +63,7 @@ class ToRootData final : public IRootData {
   hx::dsc::WString& GetFilePath(hx::dsc::WString& out) override;
   bool IsReadOnly() override { return options_.readOnly; }
 
-  // For the group and channel adapters; error 65 when the header, the group
+  // For the group and channel adapters; error eErrInvalidArgument when the header, the group
   // or the channel does not exist.
   hx::IChannelGroup* GetChannelGroup(uint32_t g);
   hx::IDataChannel* GetDataChannel(uint32_t g, uint32_t c);
@@ -73,7 +73,7 @@ class ToRootData final : public IRootData {
  private:
   ~ToRootData() override;
 
-  // Error 65 without one.
+  // Error eErrInvalidArgument without one.
   hx::IFileHeader& Header();
 
   // Declared so that the group adapters go first, then the options, then
@@ -96,9 +96,10 @@ bool ValueText(const DataCache::AttributeValue& value, hx::dsc::WString& out);
 DataCache::TimeStamp128 ToHostDate(const hx::util::conv::TimeStamp& time);
 hx::util::conv::TimeStamp FromHostDate(const DataCache::TimeStamp128& date);
 
-// Turns an exhausted heap while an adapter is made into error 81.
+// Runs `make` (making an adapter, growing a list, converting values) and
+// turns an exhausted heap into error eErrNoMemory.
 template <class Make>
-decltype(auto) MakeAdapter(Make&& make) {
+decltype(auto) NoMemoryOnBadAlloc(Make&& make) {
   try {
     return make();
   } catch (const std::bad_alloc&) {

@@ -36,7 +36,7 @@ class psmChannel final : public IDataChannel {
   uint32_t GetValueCount() override;
   void ReadValues(uint32_t start, uint32_t count, uint32_t& read, double* buffer) override;
   // Values go to the memory block only: those already in the file stay. With
-  // multi headings nothing goes beyond the number of samples. Error 14 for a
+  // multi headings nothing goes beyond the number of samples. Error eErrIndex for a
   // position beyond the end of the memory values.
   void WriteValues(uint32_t start, uint32_t count, const double* data) override;
   IChannelGroup* GetGroup() override;

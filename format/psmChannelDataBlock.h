@@ -41,7 +41,7 @@ class psmChannelDataBlock final : public IChannelDataBlock {
   void SetDeltaX(double) override {}
   void SetXDimension(const dsc::WString&) override {}
   void SetXUnit(const dsc::WString&) override {}
-  // Error 65: values in the file cannot be removed.
+  // Error eErrInvalidArgument: values in the file cannot be removed.
   void ClearValues() override;
 
   psmChannelGroup* GetSegment() const { return segment_; }

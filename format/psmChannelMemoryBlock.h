@@ -19,15 +19,15 @@ class psmChannelMemoryBlock final : public IChannelDataBlock {
   void SetName(const dsc::WString& name) override { name_ = name; }
   uint32_t GetValueCount() override;
   void SetSamples(uint32_t samples) override { samples_ = samples; }
-  // Error 14 when start is not below the number of values.
+  // Error eErrIndex when start is not below the number of values.
   void ReadValues(uint32_t start, uint32_t count, uint32_t& read, double* buffer) override;
-  // Error 14 when start lies beyond the values (no gaps). Afterwards samples
+  // Error eErrIndex when start lies beyond the values (no gaps). Afterwards samples
   // is start + count, except that without multi headings the first write
   // fixes it.
   void WriteValues(uint32_t start, uint32_t count, const double* data) override;
   void SetUnit(const dsc::WString& unit) override { unit_ = unit; }
   void SetDate(const util::conv::TimeStamp& date) override { date_ = date; }
-  // Error 64 for a number that is not finite: a header has no text for it
+  // Error eErrBadContent for a number that is not finite: a header has no text for it
   // (an empty field there makes the file unreadable).
   void SetX0(double x0) override { x0_ = Finite(x0); }
   void SetDeltaX(double deltaX) override { deltaX_ = Finite(deltaX); }

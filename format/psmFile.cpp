@@ -66,7 +66,7 @@ void psmFile::GetFilePath(dsc::WString& out) const {
 
 void psmFile::CheckFormat() {
   formatCheck_ = psmGuardFileLayer([&] {
-    psmRef<util::file::ICsvBlock> block(
+    dsc::Ref<util::file::ICsvBlock> block(
         util::file::CreateCsvBlock(file_.get(), util::file::kEncodingAnsi, 0, u'\t'));
     block->SetSeparators(util::file::CharSet{u'\t', u','});
     block->SetWhitespace(util::file::CharSet{u' '});

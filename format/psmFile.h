@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "format/IFileHeader.h"
-#include "format/psmRef.h"
+#include "hx/dsc/Ref.h"
 #include "hx/dsc/StringBase.h"
 #include "util/binaryfiles/IFileIO.h"
 #include "util/textfiles/CharSet.h"
@@ -26,7 +26,7 @@ class psmFile {
   psmFile& operator=(const psmFile&) = delete;
   virtual ~psmFile();
 
-  // Opens an existing file and reads its header and segments. Error 62 when
+  // Opens an existing file and reads its header and segments. Error eErrFile when
   // the file cannot be opened or is not a measurement file; errors of the
   // header pass through (65 for a segment that cannot be used).
   void Open(const dsc::WString& path, const bool& readOnly);
@@ -44,7 +44,7 @@ class psmFile {
  private:
   void CheckFormat();
 
-  psmRef<util::file::IFileIO> file_;
+  dsc::Ref<util::file::IFileIO> file_;
   std::unique_ptr<IFileHeader> header_;
   int32_t formatCheck_ = kFormatUnknown;
   bool hideXChannels_ = true;

@@ -1,5 +1,5 @@
 // The file model's border toward the text and file layers: their failures
-// reach the host as bare codes, 62 for any failure of the file layer and 81
+// reach the host as bare codes, eErrFile for any failure of the file layer and eErrNoMemory
 // for exhausted memory.
 #pragma once
 

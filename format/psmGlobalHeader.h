@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "format/IFileHeader.h"
-#include "format/psmRef.h"
+#include "hx/dsc/Ref.h"
 #include "hx/dsc/StringBase.h"
 #include "util/binaryfiles/IFileIO.h"
 #include "util/conv/ITimeFormat.h"
@@ -107,12 +107,12 @@ class psmGlobalHeader final : public IFileHeader {
   bool hideXChannels_;
   unsigned decodeThreads_ = 0;
   bool hideCommentChannels_;
-  psmRef<util::file::ICsvBlock> block_;
-  psmRef<util::conv::ITimeFormat> timeOfDayFormat_;
-  psmRef<util::conv::ITimeFormat> dateFormat_;
+  dsc::Ref<util::file::ICsvBlock> block_;
+  dsc::Ref<util::conv::ITimeFormat> timeOfDayFormat_;
+  dsc::Ref<util::conv::ITimeFormat> dateFormat_;
   // Readers of dates (the first pattern) and of times of day.
-  psmRef<util::conv::ITimeFormat> dateTimeReader_;
-  psmRef<util::conv::ITimeFormat> timeOfDayReader_;
+  dsc::Ref<util::conv::ITimeFormat> dateTimeReader_;
+  dsc::Ref<util::conv::ITimeFormat> timeOfDayReader_;
   util::file::CsvFormatterImp dataFormatter_;
   bool segmentsLoaded_ = false;
   // Whether the header's text is in the file already.

@@ -34,10 +34,10 @@ class psmLogicalChannelGroup final : public IChannelGroup {
   void Write(util::file::ICsvBlock* block, util::file::IFileIO* file) override;
   uint32_t GetIndex() override;
 
-  // Error 65 when the group has a segment already.
+  // Error eErrInvalidArgument when the group has a segment already.
   void AddSegment(psmChannelGroup* segment);
   psmChannelGroup* GetSegment() const { return segments_.empty() ? nullptr : segments_.front(); }
-  // Error 64 when the channel is not in the group.
+  // Error eErrBadContent when the channel is not in the group.
   uint32_t IndexOf(const psmChannel* channel) const;
   // The largest number of samples of the channels (0 without channels).
   uint32_t GetMaxSamples();

@@ -18,7 +18,7 @@
 #include "util/binaryfiles/FileImp.h"
 #include "util/binaryfiles/IChannel.h"
 #include "util/binaryfiles/IFile.h"
-#include "util/binaryfiles/utils.h"
+#include "util/binaryfiles/ValueTypes.h"
 
 namespace {
 

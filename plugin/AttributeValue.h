@@ -49,7 +49,7 @@ class AttributeValue : public AttributeValueDa {
 
   // Gives an owned array back to the host (a borrowed one is only dropped,
   // clearing kValueBorrowed) and zeroes data, type and count; the other flags
-  // stay. Throws 62 when an owned array exists and no host services object is
+  // stay. Throws eErrFile when an owned array exists and no host services object is
   // stored.
   void Release();
   // Release for destructors: never throws (an array that cannot be given
@@ -82,7 +82,7 @@ class AttributeValue : public AttributeValueDa {
   // Ends a reservation giving the array back.
   void AbortReserved();
   // Keeps the first min(n, count) elements (none for a negative n); the
-  // array stays as it is. Throws 65 while reserved.
+  // array stays as it is. Throws eErrInvalidArgument while reserved.
   void Truncate(int32_t n);
 
   // Exchanges all four fields.
@@ -97,35 +97,35 @@ class AttributeValue : public AttributeValueDa {
   // writes but never gives back.
   void Borrow(uint32_t type, int32_t count, void* array);
 
-  // Address of element i (not range-checked). Throws 20 for types without
+  // Address of element i (not range-checked). Throws eErrNoElementSize for types without
   // elements; a reserved value reads as DT_UNKNOWN.
   void* ElementAddress(int32_t i) const;
 
   // Replaces `out` by a deep copy of up to n elements from `start`; fewer
-  // remain after `start`, none clears `out`. Throws 65 for `out` being this
-  // value or while reserved, 14 for a start outside 0..count, 20 for a type
+  // remain after `start`, none clears `out`. Throws eErrInvalidArgument for `out` being this
+  // value or while reserved, eErrIndex for a start outside 0..count, eErrNoElementSize for a type
   // without elements, 26 for a missing array, 81 when the host cannot
   // supply the copy.
   void GetRange(int32_t start, int32_t n, AttributeValue& out) const;
   // Writes the elements of `source` over this value from `start` on,
   // extending it as needed; an empty value takes the source's type. Throws
-  // 65 for `source` being this value or while reserved, 14 for a start
+  // eErrInvalidArgument for `source` being this value or while reserved, eErrIndex for a start
   // outside 0..count, 23 for differing types, 20 for a type without
   // elements, 26 for a missing array, 81 when the result would pass
   // 0x7fffffff elements or cannot be allocated.
   void SetRange(int32_t start, const AttributeValue& source);
 
-  // Element 0 of a DT_STRING, DT_DATE or DT_ID value. Throws 23 for another
-  // type, 14 for no elements, 26 for a missing array.
+  // Element 0 of a DT_STRING, DT_DATE or DT_ID value. Throws eErrTypeMismatch for another
+  // type, eErrIndex for no elements, eErrNullData for a missing array.
   hx::dsc::WString GetString() const;
   TimeStamp128 GetDate() const;
   IUnknownDa* GetId() const;
 
-  // Element i of a number value converted. Throws 14 for an index outside
-  // the elements, 21 for a missing array, 23 for dates, strings, references
-  // and types without elements. Floating-point values truncate toward zero;
-  // AsLong gives -2147483648 out of range, AsULong the low 32 bits of the
-  // 64-bit truncation (0 for NaN, infinities and magnitudes of 2^63 or more).
+  // Element i of a number value converted. Throws eErrIndex for an index outside
+  // the elements, eErrBadRequest for a missing array, eErrTypeMismatch for dates, strings,
+  // references and types without elements. Floating-point values truncate toward zero; AsLong gives
+  // -2147483648 out of range, AsULong the low 32 bits of the 64-bit truncation (0 for NaN,
+  // infinities and magnitudes of 2^63 or more).
   double AsDouble(int32_t i = 0) const;
   int32_t AsLong(int32_t i = 0) const;
   uint32_t AsULong(int32_t i = 0) const;

@@ -21,11 +21,11 @@ bool StoreHostServices(IHostServicesDa* host);
 void ReleaseHostServices();
 
 // Allocates `count` constructed elements of data type `type`; null when the
-// host cannot supply them. Throws 62 when no host services object is stored.
+// host cannot supply them. Throws eErrFile when no host services object is stored.
 void* AllocateArray(uint32_t type, int32_t count);
 
 // Gives an array from AllocateArray back under the same type; a null array is
-// not passed on. Throws 62 when no host services object is stored.
+// not passed on. Throws eErrFile when no host services object is stored.
 void FreeArray(uint32_t type, void* data);
 
 }  // namespace DataCache::plugin

@@ -52,7 +52,7 @@ class RecordList : public RecordListDa<RecordDa> {
   Record& operator[](uint32_t i) { return begin()[i]; }
   const Record& operator[](uint32_t i) const { return begin()[i]; }
 
-  // Room for n records without another allocation. Throws 81 when the block
+  // Room for n records without another allocation. Throws eErrNoMemory when the block
   // cannot be allocated.
   void reserve(uint32_t n) {
     if (n <= capacity()) return;
@@ -70,7 +70,7 @@ class RecordList : public RecordListDa<RecordDa> {
     Base::capacity = moved + n;
   }
 
-  // Appends a copy (the value copied deeply). Throws 81 when the list cannot
+  // Appends a copy (the value copied deeply). Throws eErrNoMemory when the list cannot
   // grow.
   void push_back(const Record& record) { push_back(Record(record)); }
   void push_back(Record&& record) {

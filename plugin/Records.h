@@ -34,7 +34,7 @@ class ValueRequest : public ValueRequestDa {
   // Index of the first value counted from 0: max(first - 1, 0).
   int32_t StartIndex() const { return first > 1 ? first - 1 : 0; }
 
-  // The attribute handle; throws 21 for a request without one.
+  // The attribute handle; throws eErrBadRequest for a request without one.
   IAttributeDa& Attribute() const;
 };
 

@@ -4,8 +4,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace psm::test {
+class ScratchFolder;
+}
 
 namespace psm::fuzz {
 
@@ -23,7 +28,8 @@ class PrivateFolder {
  private:
   PrivateFolder();
   ~PrivateFolder();
-  std::filesystem::path root_, data_, temp_;
+  std::unique_ptr<test::ScratchFolder> root_;
+  std::filesystem::path data_, temp_;
 };
 
 // Stores a reference host's services object for the plug-in (once).

@@ -5,13 +5,16 @@
 #include "hx/dsc/ExceptionBase.h"
 #include "hx/dsc/NumericCast.h"
 #include "hx/dsc/SafeInteger.h"
+#include "hx/dsc/osdep/winapi/Utf8Encode.h"
 
 namespace hx::dsc {
 
 namespace {
 
+// Each unit by itself: a surrogate takes three bytes like any unit from
+// 0x800 on.
 uint32_t BytesOf(char16_t unit) {
-  return unit < 0x80 ? 1 : (unit < 0x800 ? 2 : 3);
+  return osdep::winapi::Utf8Length(unit);
 }
 
 }  // namespace
@@ -36,16 +39,7 @@ uint32_t ConvertToUtf8(const char16_t*& cursor, const char16_t* last, char* outF
     const char16_t unit = *cursor;
     const uint32_t bytes = BytesOf(unit);
     if (static_cast<size_t>(outLast - out) < bytes) HX_DSC_THROW(exception::BufferOverflow);
-    if (bytes == 1) {
-      *out++ = static_cast<char>(unit);
-    } else if (bytes == 2) {
-      *out++ = static_cast<char>(0xC0 | (unit >> 6));
-      *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      *out++ = static_cast<char>(0xE0 | (unit >> 12));
-      *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-    }
+    out = osdep::winapi::EncodeUtf8(unit, out);
     ++cursor;
   }
   return static_cast<uint32_t>(out - outFirst);

@@ -20,7 +20,6 @@ class SharedHost {
   // Where the plug-in is taken from: PSM_PLUGIN when set, else
   // libpsm_plugin.so beside the extension module.
   static std::string PluginPath();
-
 };
 
 }  // namespace psm::python

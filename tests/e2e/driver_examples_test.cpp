@@ -168,7 +168,59 @@ bool Same(const Handle& a, const Handle& b) {
   return a && b && a->IsSame(b.get()) && a->GetElement() == b->GetElement();
 }
 
-class ExampleFiles : public DriverTest {};
+class ExampleFiles : public DriverTest {
+ protected:
+  // Opens each bundled example read-only in a driver of its own and runs
+  // `check(example, text)` on it; reading must leave the file as it was.
+  template <class Check>
+  void ForEachExample(Check check) {
+    for (const ExampleText& example : ExampleTexts()) {
+      SCOPED_TRACE(example.file);
+      const std::string path = (ExamplesFolder() / example.file).string();
+      const std::string before = ReadBytes(path);
+      Connect(OpenParameters(path, true));
+      check(example, before);
+      EXPECT_EQ(before, ReadBytes(path)) << "reading changed the file";
+      ASSERT_EQ(0u, ReleaseDriver());
+      NewDriver();
+    }
+  }
+
+  // One channel of an example as the driver lists it, beside its text.
+  struct ChannelAt {
+    const Handle& group;
+    size_t index;  // in its group
+    size_t flat;   // among all channels of the file
+    const ChannelText& text;
+    const Handle& channel;
+    const std::vector<double>& values;
+  };
+
+  // Runs `check(ChannelAt)` on every channel of the open example, group by
+  // group, with the values its text gives.
+  template <class Check>
+  void ForEachChannel(const ExampleText& example, const std::string& text, Check check) {
+    const std::vector<Handle> groups =
+        ReadHandles(Instances(u"rsx_root").at(0).get(), u"channelgroups");
+    ASSERT_EQ(example.groups.size(), groups.size());
+    size_t flat = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      SCOPED_TRACE(g);
+      const GroupText& gt = example.groups[g];
+      // Only a file of one segment takes values from its data lines.
+      const std::vector<std::vector<double>> fromText = DataColumns(text, gt.channels.size());
+      const std::vector<Handle> channels = ReadHandles(groups[g].get(), u"channels");
+      ASSERT_EQ(gt.channels.size(), channels.size());
+      for (size_t c = 0; c < channels.size(); ++c, ++flat) {
+        const ChannelText& ct = gt.channels[c];
+        SCOPED_TRACE(Narrow(ct.name));
+        const std::vector<double>& values = ct.values.empty() ? fromText[c] : ct.values;
+        ASSERT_LT(0u, values.size());
+        check(ChannelAt{groups[g], c, flat, ct, channels[c], values});
+      }
+    }
+  }
+};
 
 TEST_F(ExampleFiles, EveryBundledExampleHasItsTextHere) {
   std::set<std::string> known;
@@ -182,14 +234,8 @@ TEST_F(ExampleFiles, EveryBundledExampleHasItsTextHere) {
   EXPECT_EQ(known.size(), files);
 }
 
-TEST_F(ExampleFiles, ReadThroughTheDriverMatchTheirText) {
-  for (const ExampleText& example : ExampleTexts()) {
-    SCOPED_TRACE(example.file);
-    const std::string path = (ExamplesFolder() / example.file).string();
-    const std::string before = ReadBytes(path);
-    Connect(OpenParameters(path, true));
-    const TimeStamp128Da stamp = StampOf(example.date);
-
+TEST_F(ExampleFiles, InstanceCountsMatchTheirText) {
+  ForEachExample([&](const ExampleText& example, const std::string&) {
     size_t channelCount = 0;
     for (const GroupText& g : example.groups) channelCount += g.channels.size();
     struct EntityCount {
@@ -213,7 +259,12 @@ TEST_F(ExampleFiles, ReadThroughTheDriverMatchTheirText) {
       EXPECT_EQ(c.n, Driver().GetInstanceCount(Entity(c.entity), nullptr)) << Narrow(c.entity);
       EXPECT_EQ(c.n, Instances(c.entity).size()) << Narrow(c.entity);
     }
+  });
+}
 
+TEST_F(ExampleFiles, RootMatchesTheirText) {
+  ForEachExample([&](const ExampleText& example, const std::string&) {
+    const TimeStamp128Da stamp = StampOf(example.date);
     const std::vector<Handle> roots = Instances(u"rsx_root");
     ASSERT_EQ(1u, roots.size());
     const Handle& root = roots[0];
@@ -228,124 +279,136 @@ TEST_F(ExampleFiles, ReadThroughTheDriverMatchTheirText) {
     EXPECT_EQ(example.description, ReadText(root.get(), u"description"));
     EXPECT_EQ(example.author, ReadText(root.get(), u"author"));
     EXPECT_EQ(0u, Count(root.get(), u"instance_attributes"));
-    {
-      host::OwnedAttributeList list(Services());
-      Driver().GetInstanceAttributes(root.get(), list.Raw());
-      ASSERT_EQ(1u, list.Size());
-      EXPECT_EQ(u"wf_create_time", list[0].name.View());
-      ExpectStamp(stamp, list[0].value);
-    }
+    host::OwnedAttributeList list(Services());
+    Driver().GetInstanceAttributes(root.get(), list.Raw());
+    ASSERT_EQ(1u, list.Size());
+    EXPECT_EQ(u"wf_create_time", list[0].name.View());
+    ExpectStamp(stamp, list[0].value);
+  });
+}
 
+TEST_F(ExampleFiles, GroupsMatchTheirText) {
+  ForEachExample([&](const ExampleText& example, const std::string&) {
+    const Handle root = Instances(u"rsx_root").at(0);
     const std::vector<Handle> groups = ReadHandles(root.get(), u"channelgroups");
     const std::vector<Handle> allGroups = Instances(u"rsx_channelgroup");
-    const std::vector<Handle> allChannels = Instances(u"rsx_channel");
-    const std::vector<Handle> allSequences = Instances(u"double_sequence");
     ASSERT_EQ(example.groups.size(), groups.size());
+    ASSERT_EQ(groups.size(), allGroups.size());
     EXPECT_EQ(groups.size(), Count(root.get(), u"channelgroups"));
-    size_t flat = 0;
     for (size_t g = 0; g < groups.size(); ++g) {
       SCOPED_TRACE(g);
-      const GroupText& gt = example.groups[g];
       const Handle& group = groups[g];
       EXPECT_TRUE(Same(group, allGroups[g]));
-      EXPECT_EQ(gt.name, ReadText(group.get(), u"name"));
+      EXPECT_EQ(example.groups[g].name, ReadText(group.get(), u"name"));
       const std::vector<Handle> back = ReadHandles(group.get(), u"root");
       ASSERT_EQ(1u, back.size());
       EXPECT_TRUE(Same(root, back[0]));
-      {
-        host::OwnedAttributeList list(Services());
-        Driver().GetInstanceAttributes(group.get(), list.Raw());
-        EXPECT_EQ(0u, list.Size());
-      }
-
-      // Only a file of one segment takes values from its data lines.
-      const std::vector<std::vector<double>> fromText = DataColumns(before, gt.channels.size());
-      const std::vector<Handle> channels = ReadHandles(group.get(), u"channels");
-      const std::vector<Handle> submatrices = ReadHandles(group.get(), u"submatrices");
-      ASSERT_EQ(gt.channels.size(), channels.size());
-      ASSERT_EQ(gt.channels.size(), submatrices.size());
-      for (size_t c = 0; c < channels.size(); ++c, ++flat) {
-        SCOPED_TRACE(Narrow(gt.channels[c].name));
-        const ChannelText& ct = gt.channels[c];
-        const Handle& channel = channels[c];
-        const std::vector<double>& values = ct.values.empty() ? fromText[c] : ct.values;
-        const auto n = static_cast<int32_t>(values.size());
-        ASSERT_LT(0, n);
-        EXPECT_TRUE(Same(channel, allChannels[flat]));
-        EXPECT_EQ(ct.name, ReadText(channel.get(), u"name"));
-        EXPECT_EQ(ct.unit, ReadText(channel.get(), u"unit_string"));
-        EXPECT_EQ(u"DT_DOUBLE", ReadText(channel.get(), u"datatype"));
-        const std::vector<Handle> owner = ReadHandles(channel.get(), u"group");
-        ASSERT_EQ(1u, owner.size());
-        EXPECT_TRUE(Same(group, owner[0]));
-
-        host::OwnedAttributeList list(Services());
-        Driver().GetInstanceAttributes(channel.get(), list.Raw());
-        ASSERT_EQ(6u, list.Size());
-        const char16_t* names[] = {u"wf_xname",        u"wf_xunit_string", u"wf_start_time",
-                                   u"wf_start_offset", u"wf_increment",    u"wf_samples"};
-        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(names[i], list[i].name.View());
-        EXPECT_EQ(std::vector<std::u16string>{ct.xName}, host::ReadStrings(list[0].value));
-        EXPECT_EQ(std::vector<std::u16string>{ct.xUnit}, host::ReadStrings(list[1].value));
-        ExpectStamp(StampOf(ct.date), list[2].value);
-        EXPECT_EQ(std::vector<double>{ct.x0}, host::ReadDoubles(list[3].value));
-        EXPECT_EQ(std::vector<double>{ct.deltaX}, host::ReadDoubles(list[4].value));
-        EXPECT_EQ(std::vector<int32_t>{ct.samples}, host::ReadLongs(list[5].value));
-
-        const std::vector<Handle> columns = ReadHandles(channel.get(), u"local_columns");
-        ASSERT_EQ(1u, columns.size());
-        const Handle& column = columns[0];
-        EXPECT_EQ(ct.name, ReadText(column.get(), u"name"));
-        EXPECT_EQ(u"explicit", ReadText(column.get(), u"sequence_representation"));
-        EXPECT_EQ(std::vector<int16_t>{15},
-                  host::ReadShorts(Read(column.get(), u"global_flag").Get()));
-        EXPECT_EQ(std::vector<int16_t>{0},
-                  host::ReadShorts(Read(column.get(), u"independent").Get()));
-        EXPECT_EQ(0u, Count(column.get(), u"flags"));
-        const std::vector<Handle> quantity = ReadHandles(column.get(), u"measurement_quantity");
-        ASSERT_EQ(1u, quantity.size());
-        EXPECT_TRUE(Same(channel, quantity[0]));
-
-        const std::vector<Handle> sub = ReadHandles(column.get(), u"submatrix");
-        ASSERT_EQ(1u, sub.size());
-        EXPECT_TRUE(Same(submatrices[c], sub[0]));
-        EXPECT_EQ(ct.name, ReadText(sub[0].get(), u"name"));
-        EXPECT_EQ(std::vector<int32_t>{n},
-                  host::ReadLongs(Read(sub[0].get(), u"number_of_rows").Get()));
-        const std::vector<Handle> measurement = ReadHandles(sub[0].get(), u"measurement");
-        ASSERT_EQ(1u, measurement.size());
-        EXPECT_TRUE(Same(group, measurement[0]));
-        const std::vector<Handle> subColumns = ReadHandles(sub[0].get(), u"local_columns");
-        ASSERT_EQ(1u, subColumns.size());
-        EXPECT_TRUE(Same(column, subColumns[0]));
-
-        const std::vector<Handle> sequences = ReadHandles(column.get(), u"values");
-        ASSERT_EQ(1u, sequences.size());
-        const Handle& sequence = sequences[0];
-        EXPECT_TRUE(Same(sequence, allSequences[flat]));
-        EXPECT_EQ(static_cast<uint32_t>(n), Count(sequence.get(), u"values"));
-        EXPECT_TRUE(SameValues(values, ReadDoubles(sequence.get(), u"values")));
-        EXPECT_TRUE(SameValues(values, ReadDoubles(sequence.get(), u"values", 0)))
-            << "first 0 reads as 1";
-        // In ranges: every single value of a short channel, chunks of a long
-        // one; then the end of the values.
-        const int32_t chunk = n <= 64 ? 1 : 4093;
-        std::vector<double> pieces;
-        for (int32_t first = 1; first <= n; first += chunk) {
-          const std::vector<double> piece = ReadDoubles(sequence.get(), u"values", first, chunk);
-          ASSERT_EQ(std::min(chunk, n - first + 1), static_cast<int32_t>(piece.size()));
-          pieces.insert(pieces.end(), piece.begin(), piece.end());
-        }
-        EXPECT_TRUE(SameValues(values, pieces));
-        EXPECT_EQ(std::vector<double>{values.back()}, ReadDoubles(sequence.get(), u"values", n, 5));
-        EXPECT_EQ(0, Read(sequence.get(), u"values", n + 1, 5).Count());
-        EXPECT_EQ(14u, OutcomeOf([&] { Read(sequence.get(), u"values", n + 2, 5); }).AnyCode());
-      }
+      host::OwnedAttributeList list(Services());
+      Driver().GetInstanceAttributes(group.get(), list.Raw());
+      EXPECT_EQ(0u, list.Size());
+      EXPECT_EQ(example.groups[g].channels.size(), ReadHandles(group.get(), u"submatrices").size());
     }
-    EXPECT_EQ(before, ReadBytes(path)) << "reading changed the file";
-    ASSERT_EQ(0u, ReleaseDriver());
-    NewDriver();
-  }
+  });
+}
+
+TEST_F(ExampleFiles, ChannelsMatchTheirText) {
+  ForEachExample([&](const ExampleText& example, const std::string& text) {
+    const std::vector<Handle> allChannels = Instances(u"rsx_channel");
+    ForEachChannel(example, text, [&](const ChannelAt& at) {
+      const ChannelText& ct = at.text;
+      ASSERT_LT(at.flat, allChannels.size());
+      EXPECT_TRUE(Same(at.channel, allChannels[at.flat]));
+      EXPECT_EQ(ct.name, ReadText(at.channel.get(), u"name"));
+      EXPECT_EQ(ct.unit, ReadText(at.channel.get(), u"unit_string"));
+      EXPECT_EQ(u"DT_DOUBLE", ReadText(at.channel.get(), u"datatype"));
+      const std::vector<Handle> owner = ReadHandles(at.channel.get(), u"group");
+      ASSERT_EQ(1u, owner.size());
+      EXPECT_TRUE(Same(at.group, owner[0]));
+
+      host::OwnedAttributeList list(Services());
+      Driver().GetInstanceAttributes(at.channel.get(), list.Raw());
+      ASSERT_EQ(6u, list.Size());
+      const char16_t* names[] = {u"wf_xname",        u"wf_xunit_string", u"wf_start_time",
+                                 u"wf_start_offset", u"wf_increment",    u"wf_samples"};
+      for (size_t i = 0; i < 6; ++i) EXPECT_EQ(names[i], list[i].name.View());
+      EXPECT_EQ(std::vector<std::u16string>{ct.xName}, host::ReadStrings(list[0].value));
+      EXPECT_EQ(std::vector<std::u16string>{ct.xUnit}, host::ReadStrings(list[1].value));
+      ExpectStamp(StampOf(ct.date), list[2].value);
+      EXPECT_EQ(std::vector<double>{ct.x0}, host::ReadDoubles(list[3].value));
+      EXPECT_EQ(std::vector<double>{ct.deltaX}, host::ReadDoubles(list[4].value));
+      EXPECT_EQ(std::vector<int32_t>{ct.samples}, host::ReadLongs(list[5].value));
+    });
+  });
+}
+
+TEST_F(ExampleFiles, ColumnsAndSubmatricesLinkEachChannel) {
+  ForEachExample([&](const ExampleText& example, const std::string& text) {
+    ForEachChannel(example, text, [&](const ChannelAt& at) {
+      const auto n = static_cast<int32_t>(at.values.size());
+      const std::vector<Handle> columns = ReadHandles(at.channel.get(), u"local_columns");
+      ASSERT_EQ(1u, columns.size());
+      const Handle& column = columns[0];
+      EXPECT_EQ(at.text.name, ReadText(column.get(), u"name"));
+      EXPECT_EQ(u"explicit", ReadText(column.get(), u"sequence_representation"));
+      EXPECT_EQ(std::vector<int16_t>{15},
+                host::ReadShorts(Read(column.get(), u"global_flag").Get()));
+      EXPECT_EQ(std::vector<int16_t>{0},
+                host::ReadShorts(Read(column.get(), u"independent").Get()));
+      EXPECT_EQ(0u, Count(column.get(), u"flags"));
+      const std::vector<Handle> quantity = ReadHandles(column.get(), u"measurement_quantity");
+      ASSERT_EQ(1u, quantity.size());
+      EXPECT_TRUE(Same(at.channel, quantity[0]));
+
+      const std::vector<Handle> submatrices = ReadHandles(at.group.get(), u"submatrices");
+      ASSERT_LT(at.index, submatrices.size());
+      const std::vector<Handle> sub = ReadHandles(column.get(), u"submatrix");
+      ASSERT_EQ(1u, sub.size());
+      EXPECT_TRUE(Same(submatrices[at.index], sub[0]));
+      EXPECT_EQ(at.text.name, ReadText(sub[0].get(), u"name"));
+      EXPECT_EQ(std::vector<int32_t>{n},
+                host::ReadLongs(Read(sub[0].get(), u"number_of_rows").Get()));
+      const std::vector<Handle> measurement = ReadHandles(sub[0].get(), u"measurement");
+      ASSERT_EQ(1u, measurement.size());
+      EXPECT_TRUE(Same(at.group, measurement[0]));
+      const std::vector<Handle> subColumns = ReadHandles(sub[0].get(), u"local_columns");
+      ASSERT_EQ(1u, subColumns.size());
+      EXPECT_TRUE(Same(column, subColumns[0]));
+    });
+  });
+}
+
+TEST_F(ExampleFiles, SequencesGiveTheValuesOfTheirText) {
+  ForEachExample([&](const ExampleText& example, const std::string& text) {
+    const std::vector<Handle> allSequences = Instances(u"double_sequence");
+    ForEachChannel(example, text, [&](const ChannelAt& at) {
+      const std::vector<double>& values = at.values;
+      const auto n = static_cast<int32_t>(values.size());
+      const std::vector<Handle> columns = ReadHandles(at.channel.get(), u"local_columns");
+      ASSERT_EQ(1u, columns.size());
+      const std::vector<Handle> sequences = ReadHandles(columns[0].get(), u"values");
+      ASSERT_EQ(1u, sequences.size());
+      const Handle& sequence = sequences[0];
+      ASSERT_LT(at.flat, allSequences.size());
+      EXPECT_TRUE(Same(sequence, allSequences[at.flat]));
+      EXPECT_EQ(static_cast<uint32_t>(n), Count(sequence.get(), u"values"));
+      EXPECT_TRUE(SameValues(values, ReadDoubles(sequence.get(), u"values")));
+      EXPECT_TRUE(SameValues(values, ReadDoubles(sequence.get(), u"values", 0)))
+          << "first 0 reads as 1";
+      // In ranges: every single value of a short channel, chunks of a long
+      // one; then the end of the values.
+      const int32_t chunk = n <= 64 ? 1 : 4093;
+      std::vector<double> pieces;
+      for (int32_t first = 1; first <= n; first += chunk) {
+        const std::vector<double> piece = ReadDoubles(sequence.get(), u"values", first, chunk);
+        ASSERT_EQ(std::min(chunk, n - first + 1), static_cast<int32_t>(piece.size()));
+        pieces.insert(pieces.end(), piece.begin(), piece.end());
+      }
+      EXPECT_TRUE(SameValues(values, pieces));
+      EXPECT_EQ(std::vector<double>{values.back()}, ReadDoubles(sequence.get(), u"values", n, 5));
+      EXPECT_EQ(0, Read(sequence.get(), u"values", n + 1, 5).Count());
+      EXPECT_EQ(14u, OutcomeOf([&] { Read(sequence.get(), u"values", n + 2, 5); }).AnyCode());
+    });
+  });
 }
 
 // Line ends of other systems read the same: a line ends at CR, at LF or at

@@ -22,9 +22,43 @@ using test::Texts;
 using test::TextsOf;
 using Model = std::vector<std::u16string>;
 
-class ValueOwnership : public test::ValueTest {};
+class ValueOwnership : public test::ValueTest {
+ protected:
+  // Runs `steps` operations drawn from `ops` (the cases of the switch below)
+  // on five string values and checks them and the host's live arrays against
+  // a model after each.
+  void RunAgainstModel(const std::vector<int>& ops, int steps, uint32_t seed);
+};
 
-TEST_F(ValueOwnership, MixedOperationsOnStringValuesMatchAModel) {
+// Each operation alone with fresh texts to work on (operation 0), so that a
+// failure names the operation; then all of them mixed.
+struct OperationCase {
+  const char* name;
+  std::vector<int> ops;
+  int steps;
+};
+
+class ValueOwnershipOf : public ValueOwnership,
+                         public ::testing::WithParamInterface<OperationCase> {};
+
+TEST_P(ValueOwnershipOf, StringValuesMatchAModel) {
+  RunAgainstModel(GetParam().ops, GetParam().steps, 20240611);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ValueOwnershipOf,
+    ::testing::Values(OperationCase{"Assign", {0}, 300}, OperationCase{"CopyAssign", {0, 1}, 400},
+                      OperationCase{"GetRange", {0, 2}, 400},
+                      OperationCase{"SetRange", {0, 3}, 400},
+                      OperationCase{"Truncate", {0, 4}, 400},
+                      OperationCase{"ReleaseOrClear", {0, 5}, 400},
+                      OperationCase{"Swap", {0, 6}, 400}, OperationCase{"MoveAssign", {0, 7}, 400},
+                      OperationCase{"ReserveAndCommit", {0, 8}, 400},
+                      OperationCase{"ReserveAndAbort", {0, 9}, 400},
+                      OperationCase{"AllMixed", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 3000}),
+    [](const ::testing::TestParamInfo<OperationCase>& info) { return info.param.name; });
+
+void ValueOwnership::RunAgainstModel(const std::vector<int>& ops, int steps, uint32_t seed) {
   // Texts of several lengths, so that assignments both reuse and replace
   // string blocks.
   const std::u16string words[] = {u"", u"a", u"bc", u"a longer text that needs a larger block",
@@ -32,7 +66,7 @@ TEST_F(ValueOwnership, MixedOperationsOnStringValuesMatchAModel) {
   constexpr size_t kValues = 5;
   std::array<AttributeValue, kValues> values;
   std::array<Model, kValues> model;
-  std::mt19937 random(20240611);
+  std::mt19937 random(seed);
   auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
   auto randomTexts = [&] {
     Model texts(static_cast<size_t>(pick(4)));
@@ -40,14 +74,14 @@ TEST_F(ValueOwnership, MixedOperationsOnStringValuesMatchAModel) {
     return texts;
   };
 
-  for (int step = 0; step < 3000; ++step) {
+  for (int step = 0; step < steps; ++step) {
     const size_t i = static_cast<size_t>(pick(kValues));
     size_t j = static_cast<size_t>(pick(kValues - 1));
     if (j >= i) ++j;  // another value than i
     AttributeValue& v = values[i];
     AttributeValue& w = values[j];
     const int32_t count = static_cast<int32_t>(model[i].size());
-    const int op = pick(10);
+    const int op = ops[static_cast<size_t>(pick(static_cast<int>(ops.size())))];
     SCOPED_TRACE(testing::Message() << "step " << step << ", operation " << op);
     switch (op) {
       case 0: {

@@ -8,7 +8,7 @@
 #include "util/binaryfiles/Exception.h"
 #include "util/binaryfiles/FileBlockRead.h"
 #include "util/binaryfiles/FileImp.h"
-#include "util/binaryfiles/utils.h"
+#include "util/binaryfiles/ValueTypes.h"
 
 namespace hx::util::file::bin {
 namespace {

@@ -1,6 +1,6 @@
 #include "util/binaryfiles/ChannelRecord.h"
 
-#include "util/binaryfiles/utils.h"
+#include "util/binaryfiles/ValueTypes.h"
 
 namespace hx::util::file::bin {
 

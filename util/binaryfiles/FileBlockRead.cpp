@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "util/binaryfiles/Exception.h"
-#include "util/binaryfiles/utils.h"
+#include "util/binaryfiles/ValueTypes.h"
 
 namespace hx::util::file::bin {
 

@@ -7,7 +7,7 @@
 #include "util/binaryfiles/ChannelImp.h"
 #include "util/binaryfiles/Exception.h"
 #include "util/binaryfiles/FileTemp.h"
-#include "util/binaryfiles/utils.h"
+#include "util/binaryfiles/ValueTypes.h"
 
 namespace hx::util::file::bin {
 

@@ -148,16 +148,22 @@ void CsvChannelsImp::ReadTimesVector(const uint64_t& column, const uint64_t& sta
   values.resize(readCount);
 }
 
+// The type codes have no 8-bit integer: 8-bit reads key the status cache
+// with the time stamps' code, so a caller that asks GetValueStatus for that
+// code after an 8-bit read gets the statuses of that read, as callers of
+// this reader always have.
+constexpr ValueType kStatusKeyOf8Bit = kValueTimeStamp;
+
 void CsvChannelsImp::ReadInt8(const uint64_t& column, const uint64_t& startLine,
                               const uint64_t& count, uint64_t& readCount, int8_t* values,
                               ICsvFormatter* formatter) {
-  ReadColumn(column, startLine, count, readCount, values, kValueTimeStamp, formatter);
+  ReadColumn(column, startLine, count, readCount, values, kStatusKeyOf8Bit, formatter);
 }
 
 void CsvChannelsImp::ReadUInt8(const uint64_t& column, const uint64_t& startLine,
                                const uint64_t& count, uint64_t& readCount, uint8_t* values,
                                ICsvFormatter* formatter) {
-  ReadColumn(column, startLine, count, readCount, values, kValueTimeStamp, formatter);
+  ReadColumn(column, startLine, count, readCount, values, kStatusKeyOf8Bit, formatter);
 }
 
 void CsvChannelsImp::ReadTexts(const uint64_t& column, const uint64_t& startLine,

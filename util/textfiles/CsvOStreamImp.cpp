@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <limits>
 
 #include "hx/dsc/osdep/winapi/CodePage.h"
 #include "util/binaryfiles/Exception.h"
+#include "util/conv/DoubleToText.h"
 
 namespace hx::util::file {
 
@@ -74,69 +73,12 @@ void CsvOStreamImp::Write(int16_t value) {
 }
 
 // Numbers are written with fifteen significant digits, as the format has
-// always been written: printf's "%.15g". A value that fifteen digits would
-// not give back exactly gets the sixteen or seventeen it needs, so that no
-// written value changes when the file is read again.
-//
-// One shortest conversion gives both for every normal double: the shortest
-// digits that give the value back are the value rounded to P = max(15,
-// shortest) digits. With fifteen digits or fewer, the value lies within
-// half a unit of its last binary place of them, less than half a step of
-// fifteen digits; with sixteen or seventeen, they are the closest such
-// digits, which is the rounding. So "%.*g" writes exactly those digits,
-// laid out as below. Subnormal doubles have fewer binary places and take
-// the general conversion.
+// always been written, or the sixteen or seventeen that give the value back
+// exactly, so that no written value changes when the file is read again.
 void CsvOStreamImp::Write(double value) {
   NextField();
-  if (!std::isfinite(value)) return;  // an empty field
-  if (value != 0 && std::fabs(value) < std::numeric_limits<double>::min()) {
-    char shortest[32];
-    const auto result =
-        std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
-    int count = 0;
-    for (const char* p = shortest; p != result.ptr && *p != 'e'; ++p)
-      count += *p >= '0' && *p <= '9';
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general,
-                                       std::max(count, kSignificantDigits));
-    AppendNumber(text, written.ptr);
-    return;
-  }
-  // [-]d[.ddd]e(+|-)XX, without trailing zeros.
-  char shortest[32];
-  const char* const end =
-      std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
-  const char* const e = std::find(static_cast<const char*>(shortest), end, 'e');
-  const bool negative = shortest[0] == '-';
-  char digits[20];
-  int count = 0;
-  for (const char* p = shortest + (negative ? 1 : 0); p != e; ++p) {
-    if (*p != '.') digits[count++] = *p;
-  }
-  int exponent = 0;
-  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-  // %g's choice: scientific notation as the shortest conversion wrote it,
-  // unless the exponent lies in [-4, P).
-  if (exponent < -4 || exponent >= std::max(count, kSignificantDigits)) {
-    AppendNumber(shortest, end);
-    return;
-  }
-  char fixed[48];
-  char* out = fixed;
-  if (negative) *out++ = '-';
-  if (exponent >= 0) {
-    for (int i = 0; i <= exponent; ++i) *out++ = i < count ? digits[i] : '0';
-    if (count > exponent + 1) {
-      *out++ = '.';
-      out = std::copy(digits + exponent + 1, digits + count, out);
-    }
-  } else {
-    *out++ = '0';
-    *out++ = '.';
-    out = std::fill_n(out, -exponent - 1, '0');
-    out = std::copy(digits, digits + count, out);
-  }
-  AppendNumber(fixed, out);
+  char text[conv::kDoubleTextSize];
+  AppendNumber(text, conv::DoubleToText(value, text));  // not finite: an empty field
 }
 
 void CsvOStreamImp::Write(float value) {

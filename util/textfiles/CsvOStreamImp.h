@@ -21,7 +21,6 @@ class CsvOStreamImp final : public ICsvOStream {
   static constexpr uint64_t kLinesInMemory = 50;
   // Units read back from the temporary file per conversion.
   static constexpr uint64_t kReadBackUnits = 1000;
-  static constexpr int kSignificantDigits = 15;
 
   // The configuration must have a separator and a line end (checked by
   // CreateCsvOStream) and must outlive the writer. Its settings are read as

@@ -30,7 +30,7 @@ class AttributeCache {
   void GetValues(DataCache::ValueRequest& request) const;
   // Writes the request's values from its start index on, extending the held
   // values as needed. A first write must start at the first value; a start
-  // beyond the held values raises 14, a different type 23. When it fails
+  // beyond the held values raises eErrIndex, a different type eErrTypeMismatch. When it fails
   // nothing held changes.
   void Store(const DataCache::ValueRequest& request);
   // Shortens the held values; a cache never grows by resizing.

@@ -29,15 +29,15 @@ class EntityElem {
   // The filter is the host's and is not used.
   virtual uint32_t GetInstanceCount(void* filter);
   virtual const std::vector<InstElem*>& GetInstances(void* filter);
-  // Raises 69: the default entity creates nothing.
+  // Raises eErrCannotCreate: the default entity creates nothing.
   virtual InstElem* CreateInstance(DataCache::IInstanceSourceDa* initial);
-  // Raises 34: no entity deletes instances.
+  // Raises eErrUnknownInstance: no entity deletes instances.
   virtual void DeleteInstance(InstElem* element);
-  // Raises 34 for an element without id.
+  // Raises eErrUnknownInstance for an element without id.
   virtual hx::dsc::WString GetInstanceId(InstElem* element);
-  // Raises 34 for an id it does not hold (compared without regard to case).
+  // Raises eErrUnknownInstance for an id it does not hold (compared without regard to case).
   virtual InstElem* FindInstance(const hx::dsc::WString& id);
-  // Raises 31 for the default entity.
+  // Raises eErrUnknownEntity for the default entity.
   virtual DataCache::IEntityDa* GetHostEntity();
   virtual void LoadInstances(void* filter);
   virtual bool Contains(InstElem* element);

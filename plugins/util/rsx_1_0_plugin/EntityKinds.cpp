@@ -2,7 +2,7 @@
 
 #include "format/IRootData.h"
 #include "plugin/DataTypes.h"
-#include "plugins/util/rsx_1_0_plugin/DaInstElemCache.h"
+#include "plugins/util/rsx_1_0_plugin/InstElemCache.h"
 #include "plugins/util/rsx_1_0_plugin/InstanceIds.h"
 
 namespace rsx_1_0 {

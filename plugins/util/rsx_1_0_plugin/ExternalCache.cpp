@@ -2,7 +2,8 @@
 
 #include "DataCache/Errors.h"
 #include "hx/dsc/osdep/winapi/File.h"
-#include "util/binaryfiles/utils.h"
+#include "plugin/HostMessages.h"
+#include "util/binaryfiles/ValueTypes.h"
 
 namespace rsx_1_0 {
 
@@ -105,8 +106,7 @@ bool ExternalCache::CanHold(uint32_t hostType) {
 bin::IFile& ExternalCache::File() {
   if (file_) return *file_;
   if (name_.empty()) {
-    throw MakeMessage("ExternalCache", 113, eErrTempFile)
-        << u"No filename was set for temporary file!";
+    throw MakeHostMessage(HostMessage::kCacheNoFileName);
   }
   file_ = TranslateFileFailures(
       [&] { return bin::CreateBinaryFile(name_, kMachineOrder, kCreateOrTruncate, false); });
@@ -126,7 +126,7 @@ bin::IChannel* ExternalCache::CreateChannel(const AttributeValue& value) {
 void ExternalCache::Write(const ValueRequest& request, bin::IChannel& channel) {
   const uint64_t start = static_cast<uint64_t>(request.StartIndex());
   if (start > GetCount(channel)) {
-    throw MakeMessage("ExternalCache", 90, eErrIndex) << u"More to skip than exists!";
+    throw MakeHostMessage(HostMessage::kCacheSkipPastEnd);
   }
   const AttributeValue& values = request.Value();
   if (values.GetCount() < 1) return;

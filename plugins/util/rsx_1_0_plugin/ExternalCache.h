@@ -35,7 +35,7 @@ class ExternalCache {
   bool IsOpen() const { return file_ != nullptr; }
 
   // The file's value type for a host data type; 0 for a host type kept in
-  // memory (DT_UNKNOWN, DT_ID); 20 for a code that is no host type.
+  // memory (DT_UNKNOWN, DT_ID); eErrNoElementSize for a code that is no host type.
   static uint32_t StoreTypeOf(uint32_t hostType);
   // The host type of a value type of the file; 0 for none.
   static uint32_t HostTypeOf(uint32_t storeType);

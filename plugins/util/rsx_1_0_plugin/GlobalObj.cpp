@@ -188,7 +188,7 @@ InstElem* GlobalObj::FindByKey(const WString& key) {
 }
 
 void GlobalObj::KeepHandle(IPluginInstanceDa* handle) {
-  ComRef<IPluginInstanceDa> kept = ComRef<IPluginInstanceDa>::Adopt(handle);
+  hx::dsc::Ref<IPluginInstanceDa> kept(handle);
   try {
     keptHandles_.push_back(std::move(kept));
   } catch (const std::bad_alloc&) {

@@ -13,9 +13,9 @@
 #include "format/CreateRootData.h"
 #include "format/IRootData.h"
 #include "hx/dsc/CompareNoCase.h"
+#include "hx/dsc/Ref.h"
 #include "hx/dsc/StringBase.h"
 #include "plugins/util/rsx_1_0_plugin/BaseElement.h"
-#include "plugins/util/rsx_1_0_plugin/ComRef.h"
 #include "plugins/util/rsx_1_0_plugin/EntityElem.h"
 #include "plugins/util/rsx_1_0_plugin/ExternalCache.h"
 
@@ -84,7 +84,7 @@ class GlobalObj final : public BaseElement {
   std::map<hx::dsc::WString, std::unique_ptr<EntityElem>, hx::dsc::LessNoCase> entities_;
   uint32_t temporaryCounter_ = 0;
   std::map<hx::dsc::WString, InstElem*, hx::dsc::LessNoCase> temporaries_;
-  std::vector<ComRef<DataCache::IPluginInstanceDa>> keptHandles_;
+  std::vector<hx::dsc::Ref<DataCache::IPluginInstanceDa>> keptHandles_;
   bool modelOnly_ = false;
 };
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "plugin/PluginInstanceImp.h"
+#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 
 namespace rsx_1_0 {
 namespace {
@@ -37,7 +37,7 @@ InstElem* ElementAt(const AttributeValue& value, int32_t i) {
   IUnknownDa* const* handles = HandlesOf(value);
   if (!handles || i < 0 || i >= value.GetCount() || !handles[i]) return nullptr;
   // Every handle the host hands back was made by this library.
-  return DataCache::plugin::PluginInstanceImp::ElementOf(
+  return rsx_1_0::PluginInstanceImp::ElementOf(
       static_cast<DataCache::IPluginInstanceDa*>(handles[i]));
 }
 

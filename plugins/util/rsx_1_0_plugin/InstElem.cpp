@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "DataCache/Errors.h"
-#include "plugin/PluginInstanceImp.h"
 #include "plugins/util/rsx_1_0_plugin/EntityElem.h"
 #include "plugins/util/rsx_1_0_plugin/GlobalObj.h"
 #include "plugins/util/rsx_1_0_plugin/InstanceIds.h"
 #include "plugins/util/rsx_1_0_plugin/ModelNames.h"
+#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 
 namespace rsx_1_0 {
 
@@ -61,7 +61,7 @@ void InstElem::DeleteInstanceAttribute(const WString&) {
 
 IPluginInstanceDa* InstElem::NewHandle(InstElem* element) {
   if (!element) throw eErrInvalidInstance;
-  return plugin::PluginInstanceImp::Create(element->GetEntity()->GetHostEntity(), element);
+  return PluginInstanceImp::Create(element->GetEntity()->GetHostEntity(), element);
 }
 
 GlobalObj& InstElem::Model() const {

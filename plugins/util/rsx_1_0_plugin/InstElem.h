@@ -39,7 +39,7 @@ class InstElem {
   // Applies every request the source delivers with SetValues, then its
   // instance attributes with SetInstanceAttributes.
   virtual void Store(DataCache::IInstanceSourceDa* source);
-  // Raise 1: the kind does not take writes.
+  // Raise eErrNotSupported: the kind does not take writes.
   virtual void SetValues(DataCache::ValueRequest& request);
   virtual void ResizeValues(DataCache::IAttributeDa* attribute, const uint32_t& count);
   virtual bool IsAlive() { return true; }
@@ -52,11 +52,12 @@ class InstElem {
   virtual void GetInstanceAttributes(DataCache::InstanceAttributeList& out);
   virtual void SetInstanceAttributes(const DataCache::InstanceAttributeList& records);
   virtual void SetInstanceAttribute(const DataCache::InstanceAttributeRecord& record);
-  // Raises 1.
+  // Raises eErrNotSupported.
   virtual void DeleteInstanceAttribute(const hx::dsc::WString& name);
 
   // A new handle of `element` for the host (one reference, the caller's).
-  // Raises 31 when its entity has no host entity handle, 81 without memory.
+  // Raises eErrUnknownEntity when its entity has no host entity handle, eErrNoMemory without
+  // memory.
   static DataCache::IPluginInstanceDa* NewHandle(InstElem* element);
 
  protected:

@@ -20,7 +20,7 @@ bool IsTemporaryId(std::u16string_view id);
 // A decimal integer after leading blanks, with an optional sign, read up to
 // the first character that is not a digit; 0 when there are no digits.
 uint32_t ParseIndex(std::u16string_view text);
-// Two such numbers separated by blanks. A missing second number raises 16.
+// Two such numbers separated by blanks. A missing second number raises eErrInvalidInstance.
 void ParsePair(std::u16string_view text, uint32_t& group, uint32_t& channel);
 
 }  // namespace rsx_1_0

@@ -13,7 +13,7 @@ class ChunkReader;
 
 class ToBulkChunkStream final : public DataCache::plugin::IBulkChunkStream {
  public:
-  // Takes `reader`; deletes it and raises 81 when the stream cannot be made.
+  // Takes `reader`; deletes it and raises eErrNoMemory when the stream cannot be made.
   static ToBulkChunkStream* Create(ChunkReader* reader);
 
   DataCache::HRESULT QueryInterface(const DataCache::GUID& iid, void** out) override;

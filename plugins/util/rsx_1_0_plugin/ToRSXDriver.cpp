@@ -12,16 +12,16 @@
 #include "hx/dsc/CompareNoCase.h"
 #include "plugin/AttributeValue.h"
 #include "plugin/Boundary.h"
+#include "plugin/HostMessages.h"
 #include "plugin/HostServices.h"
-#include "plugin/PluginInstanceImp.h"
 #include "plugin/RecordList.h"
 #include "plugin/Records.h"
-#include "plugin/ToIntMsg.h"
 #include "plugins/util/rsx_1_0_plugin/EntityElem.h"
 #include "plugins/util/rsx_1_0_plugin/GlobalObj.h"
 #include "plugins/util/rsx_1_0_plugin/HandleValues.h"
 #include "plugins/util/rsx_1_0_plugin/I_rsx_channelgroup.h"
 #include "plugins/util/rsx_1_0_plugin/InstElem.h"
+#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 #include "plugins/util/rsx_1_0_plugin/ToBulkChunkStream.h"
 
 namespace rsx_1_0 {
@@ -64,7 +64,7 @@ I_rsx_channelgroup& GroupElementOf(IPluginInstanceDa* handle) {
 ToRSXDriver::ToRSXDriver() = default;
 ToRSXDriver::~ToRSXDriver() = default;
 
-GlobalObj& ToRSXDriver::CreatesModel() {
+GlobalObj& ToRSXDriver::EnsureModel() {
   if (!model_) {
     try {
       model_ = std::make_unique<GlobalObj>();
@@ -75,7 +75,7 @@ GlobalObj& ToRSXDriver::CreatesModel() {
   return *model_;
 }
 
-GlobalObj& ToRSXDriver::NeedsModel() const {
+GlobalObj& ToRSXDriver::ExistingModel() const {
   if (!model_) throw eErrInvalidArgument;
   return *model_;
 }
@@ -121,7 +121,7 @@ uint32_t ToRSXDriver::Release() {
 
 void ToRSXDriver::SetParameters(const WStringDa& text) {
   AtBoundary([&] {
-    GlobalObj& model = CreatesModel();
+    GlobalObj& model = EnsureModel();
     parameters_ = hx::dsc::WString(text.View());
     model.SetParameters(hx::dsc::WString(parameters_));
   });
@@ -129,7 +129,7 @@ void ToRSXDriver::SetParameters(const WStringDa& text) {
 
 void ToRSXDriver::Open() {
   AtBoundary([&] {
-    GlobalObj& model = CreatesModel();
+    GlobalObj& model = EnsureModel();
     model.Open();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     model.RootData().SetNumericOption(nan);
@@ -148,7 +148,7 @@ void ToRSXDriver::ApplyHostSetting(IModelContainerDa* container) {
     settings->GetSetting(kSettingNumericOption, value);
     if (value.GetType() == DT_DOUBLE && value.GetCount() == 1) {
       const double number = value.AsDouble(0);
-      NeedsModel().RootData().SetNumericOption(number);
+      ExistingModel().RootData().SetNumericOption(number);
     }
   } catch (...) {
     settings->Release();
@@ -160,19 +160,19 @@ void ToRSXDriver::ApplyHostSetting(IModelContainerDa* container) {
 void ToRSXDriver::CreateModel(IModelContainerDa* container) {
   AtBoundary([&] {
     ApplyHostSetting(container);
-    NeedsModel().CreateModel(container);
+    ExistingModel().CreateModel(container);
   });
 }
 
 void ToRSXDriver::AttachModel(IModelContainerDa* container) {
   AtBoundary([&] {
     ApplyHostSetting(container);
-    NeedsModel().AttachModel(container);
+    ExistingModel().AttachModel(container);
   });
 }
 
 void ToRSXDriver::Save() {
-  AtBoundary([&] { NeedsModel().Save(); });
+  AtBoundary([&] { ExistingModel().Save(); });
 }
 
 uint64_t ToRSXDriver::Reserved9() {
@@ -198,18 +198,17 @@ bool ToRSXDriver::QueryCapability(const uint32_t& id) {
 
 uint32_t ToRSXDriver::GetInstanceCount(IEntityDa* entity, void* filter) {
   return AtBoundary(
-      [&] { return NeedsModel().FindEntity(NameOf(entity)).GetInstanceCount(filter); });
+      [&] { return ExistingModel().FindEntity(NameOf(entity)).GetInstanceCount(filter); });
 }
 
 void ToRSXDriver::GetInstances(IEntityDa* entity, void* filter, const int32_t& skip,
                                const uint32_t& max, AttributeValueDa& out) {
   AtBoundary([&] {
-    GlobalObj& model = NeedsModel();
+    GlobalObj& model = ExistingModel();
     const std::vector<InstElem*> instances = model.FindEntity(NameOf(entity)).GetInstances(filter);
     const auto n = static_cast<int64_t>(instances.size());
     if (skip < 0 || skip > n) {
-      throw MakeMessage("ToRSXDriver", 281, eErrIndex)
-          << u"Should skip " << skip << u" but only " << static_cast<int32_t>(n) << u" available!";
+      throw MakeHostMessage(HostMessage::kDriverSkipPastEnd, skip, static_cast<int32_t>(n));
     }
     // max is unsigned: 0xFFFFFFFF asks for all.
     const int64_t m = std::min<int64_t>(max, n - skip);
@@ -232,14 +231,14 @@ void ToRSXDriver::GetInstances(IEntityDa* entity, void* filter, const int32_t& s
 void ToRSXDriver::CreateInstance(IEntityDa* entity, IInstanceSourceDa* initial,
                                  IPluginInstanceDa** out) {
   AtBoundary([&] {
-    InstElem* element = NeedsModel().FindEntity(NameOf(entity)).CreateInstance(initial);
+    InstElem* element = ExistingModel().FindEntity(NameOf(entity)).CreateInstance(initial);
     *out = InstElem::NewHandle(element);
   });
 }
 
 void ToRSXDriver::DeleteInstance(IPluginInstanceDa* instance) {
   AtBoundary([&] {
-    GlobalObj& model = NeedsModel();
+    GlobalObj& model = ExistingModel();
     if (!instance) throw eErrUnknownInstance;
     WStringDa name;
     instance->GetEntityName(name);
@@ -317,8 +316,7 @@ void ToRSXDriver::GetInstanceAttribute(IPluginInstanceDa* instance,
         return;
       }
     }
-    throw MakeMessage("ToRSXDriver", 442, eErrUnknownAttribute)
-        << u"Attribute with name '" << wanted.Name() << u"' does not exist!";
+    throw MakeHostMessage(HostMessage::kDriverNoSuchAttribute, wanted.Name());
   });
 }
 
@@ -337,7 +335,7 @@ void ToRSXDriver::DeleteInstanceAttribute(IPluginInstanceDa* instance, const WSt
 
 void ToRSXDriver::LoadAllInstances() {
   AtBoundary([&] {
-    for (EntityElem* entity : NeedsModel().Entities()) entity->LoadInstances(nullptr);
+    for (EntityElem* entity : ExistingModel().Entities()) entity->LoadInstances(nullptr);
   });
 }
 
@@ -345,11 +343,10 @@ void ToRSXDriver::Reserved28() {}
 
 void ToRSXDriver::GetKey(IPluginInstanceDa* instance, WStringDa& out) {
   AtBoundary([&] {
-    GlobalObj& model = NeedsModel();
+    GlobalObj& model = ExistingModel();
     const hx::dsc::WString key = model.MakeKey(&ElementOf(instance));
     if (key.empty()) {
-      throw MakeMessage("ToRSXDriver", 332, eErrInvalidInstance)
-          << u"Unable to generate key for this instance!";
+      throw MakeHostMessage(HostMessage::kDriverNoKeyForInstance);
     }
     Assign(out, key);
   });
@@ -358,10 +355,9 @@ void ToRSXDriver::GetKey(IPluginInstanceDa* instance, WStringDa& out) {
 void ToRSXDriver::GetInstanceByKey(const WStringDa& key, IPluginInstanceDa** out) {
   AtBoundary([&] {
     if (key.Empty()) {
-      throw MakeMessage("ToRSXDriver", 342, eErrInvalidInstance)
-          << u"Unable to return instance for empty string!";
+      throw MakeHostMessage(HostMessage::kDriverEmptyKey);
     }
-    InstElem* element = NeedsModel().FindByKey(hx::dsc::WString(key.View()));
+    InstElem* element = ExistingModel().FindByKey(hx::dsc::WString(key.View()));
     *out = InstElem::NewHandle(element);
   });
 }
@@ -371,7 +367,7 @@ void ToRSXDriver::GetInstanceByKey(const WStringDa& key, IPluginInstanceDa** out
 
 void ToRSXDriver::GetFileNames(WStringDa& name, WStringDa& path) {
   AtBoundary([&] {
-    GlobalObj& model = NeedsModel();
+    GlobalObj& model = ExistingModel();
     hx::dsc::WString text;
     model.GetFileName(text);
     Assign(name, text);
@@ -387,7 +383,7 @@ void ToRSXDriver::GetPath(WStringDa& out) {
 void ToRSXDriver::GetLocation(WStringDa& out) {
   AtBoundary([&] {
     hx::dsc::WString text;
-    NeedsModel().GetLocation(text);
+    ExistingModel().GetLocation(text);
     Assign(out, text);
   });
 }
@@ -399,7 +395,7 @@ IBulkChunkStream* ToRSXDriver::CreateChunkStream(IPluginInstanceDa* group,
                                                  const AttributeValueDa& names) {
   return AtBoundary([&]() -> IBulkChunkStream* {
     I_rsx_channelgroup& element = GroupElementOf(group);
-    IGroupData* data = NeedsModel().RootData().GetGroup(element.Index());
+    IGroupData* data = ExistingModel().RootData().GetGroup(element.Index());
     if (!data) throw eErrBadRequest;
 
     const AttributeValue& wanted = AsValue(names);
@@ -437,7 +433,7 @@ bool ToRSXDriver::NeedsPreload(const AttributeValueDa& groups) {
   return AtBoundary([&] {
     const AttributeValue& list = AsValue(groups);
     if (list.GetType() != DT_ID || list.GetCount() < 1) throw eErrBadRequest;
-    IRootData& root = NeedsModel().RootData();
+    IRootData& root = ExistingModel().RootData();
     auto* const* handles = list.Elements<IUnknownDa*>();
     for (int32_t i = 0; i < list.GetCount(); ++i) {
       I_rsx_channelgroup& element = GroupElementOf(static_cast<IPluginInstanceDa*>(handles[i]));

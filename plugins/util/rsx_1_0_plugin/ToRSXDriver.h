@@ -97,10 +97,11 @@ class ToRSXDriver final : public DataCache::plugin::IInterface,
 
  private:
   ~ToRSXDriver();
-  // The model object, created on first need (81 when it cannot be made).
-  GlobalObj& CreatesModel();
-  // The model object; 65 before it exists.
-  GlobalObj& NeedsModel() const;
+  // The model object, made when there is none yet (eErrNoMemory when it
+  // cannot be made).
+  GlobalObj& EnsureModel();
+  // The model object that exists; eErrInvalidArgument before one is made.
+  GlobalObj& ExistingModel() const;
   void ApplyHostSetting(DataCache::IModelContainerDa* container);
   bool AnswersBulk() const;
 

@@ -61,34 +61,11 @@ fs::path ExamplesFolder() {
   return fs::path(PSM_SOURCE_DIR) / "examples";
 }
 
-ScratchFolder::ScratchFolder() {
-  static std::atomic<int> counter{0};
-  path_ = Temporary().Path() / ("scratch-" + std::to_string(counter++));
-  fs::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 size_t TemporaryFiles() {
   size_t n = 0;
   for (const auto& entry : fs::directory_iterator(Temporary().Path()))
     if (entry.is_regular_file()) ++n;
   return n;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string PsmText(const std::vector<std::string>& lines, char separator) {

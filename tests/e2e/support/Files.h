@@ -13,32 +13,26 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/ScratchFolder.h"
+
 namespace psm::e2e {
 
 // The bundled examples folder of the source tree.
 std::filesystem::path ExamplesFolder();
 
-// A new empty folder for one test, removed with everything in it when the
-// object goes.
-class ScratchFolder {
+// A new empty folder for one test (inside the private temporary folder),
+// removed with everything in it when the object goes.
+class ScratchFolder : public psm::test::ScratchFolder {
  public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  std::string File(std::string_view name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
+  ScratchFolder() : psm::test::ScratchFolder("scratch") {}
+  std::string File(std::string_view name) const { return (Path() / name).string(); }
 };
 
 // Files left in the temporary folder that TMPDIR names.
 size_t TemporaryFiles();
 
-std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+using psm::test::ReadBytes;
+using psm::test::WriteBytes;
 
 // A file text from its lines: every '|' becomes `separator` and every line
 // ends with CR LF.

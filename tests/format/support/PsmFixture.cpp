@@ -2,28 +2,18 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <optional>
-#include <random>
-#include <sstream>
 
-#include "hx/dsc/osdep/winapi/SystemCalls.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TempFolderRedirect.h"
 
 namespace hx::test {
 namespace {
 
 namespace fs = std::filesystem;
-namespace winapi = dsc::osdep::winapi;
 
 fs::path g_root;
-std::string g_tempText;
 int g_testNumber = 0;
-
-const char* PrivateGetenv(const char* name) {
-  if (std::strcmp(name, "TMPDIR") == 0) return g_tempText.c_str();
-  return winapi::RealSystemCalls().getenv(name);
-}
 
 std::vector<std::string> TempEntries() {
   std::vector<std::string> names;
@@ -48,24 +38,21 @@ int OpenTempFiles() {
 class PsmEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_root =
-        fs::temp_directory_path() / ("hx-format-test-" + std::to_string(std::random_device{}()));
+    root_.emplace("hx-format-test");
+    g_root = root_->Path();
     fs::create_directories(g_root / "tmp");
     fs::create_directories(g_root / "data");
-    g_tempText = (g_root / "tmp").string();
-    winapi::SystemCalls table = winapi::GetSystemCalls();
-    table.getenv = PrivateGetenv;
-    guard_.emplace(table);
+    redirect_.emplace(g_root / "tmp");
   }
 
   void TearDown() override {
-    guard_.reset();
-    std::error_code ignored;
-    fs::remove_all(g_root, ignored);
+    redirect_.reset();
+    root_.reset();
   }
 
  private:
-  std::optional<winapi::SystemCallsOverride> guard_;
+  std::optional<psm::test::ScratchFolder> root_;
+  std::optional<psm::test::TempFolderRedirect> redirect_;
 };
 
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
@@ -96,15 +83,11 @@ dsc::WString PsmTest::Put(const std::string& name, std::string_view bytes) const
 }
 
 void PsmTest::WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  psm::test::WriteBytes(path, bytes);
 }
 
 std::string PsmTest::ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return psm::test::ReadBytes(path);
 }
 
 std::string Crlf(std::string_view text) {

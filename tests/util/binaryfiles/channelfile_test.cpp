@@ -17,7 +17,7 @@
 #include "util/binaryfiles/Exception.h"
 #include "util/binaryfiles/FileImp.h"
 #include "util/binaryfiles/IFile.h"
-#include "util/binaryfiles/utils.h"
+#include "util/binaryfiles/ValueTypes.h"
 
 namespace hx::util::file::bin {
 

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "tests/util/textfiles/support/MemoryFileIO.h"
+#include "tests/support/MemoryFileIO.h"
 #include "util/binaryfiles/Exception.h"
 #include "util/textfiles/CachedFileIO.h"
 #include "util/textfiles/CharacterStream.h"

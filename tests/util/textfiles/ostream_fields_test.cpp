@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/util/textfiles/support/MemoryFileIO.h"
+#include "tests/support/MemoryFileIO.h"
 #include "tests/util/textfiles/support/columns_Support.h"
 #include "util/binaryfiles/Exception.h"
 #include "util/textfiles/CsvConfiguration.h"
@@ -30,7 +30,6 @@ using testing::ExpectFileError;
 using testing::MemoryFileIO;
 using testing::Ref;
 using testing::Widen;
-using testing::WriteLogFileIO;
 
 constexpr char16_t kTab = u'\t';
 constexpr char16_t kLf = u'\n';
@@ -52,7 +51,7 @@ class Writer {
 
   // Everything written so far, through WriteTo into a fresh file.
   std::string Output(uint64_t* written = nullptr) {
-    Ref<WriteLogFileIO> file(WriteLogFileIO::Create());
+    Ref<MemoryFileIO> file(MemoryFileIO::Create());
     const uint64_t count = Stream().WriteTo(file.get());
     if (written != nullptr) *written = count;
     bytes_ = file->Bytes();
@@ -371,7 +370,7 @@ TEST(OStreamEncoding, AnyOtherEncodingThrowsAtWriteTo) {
   for (Encoding encoding : {0u, 4u, 0xFFFFFFFFu}) {
     Writer writer(encoding);
     writer.Stream().Write(int32_t{1});
-    Ref<WriteLogFileIO> file(WriteLogFileIO::Create());
+    Ref<MemoryFileIO> file(MemoryFileIO::Create());
     ExpectFileError([&] { writer.Stream().WriteTo(file.get()); }, kStatusNoEncoding,
                     u"No valid character encodig given!");
     EXPECT_TRUE(file->Bytes().empty());
@@ -381,7 +380,7 @@ TEST(OStreamEncoding, AnyOtherEncodingThrowsAtWriteTo) {
 TEST(OStreamWriteTo, AppendsAtTheFilesPosition) {
   Writer writer;
   writer.Stream().Write(int32_t{42});
-  Ref<WriteLogFileIO> file(WriteLogFileIO::Create());
+  Ref<MemoryFileIO> file(MemoryFileIO::Create());
   const uint8_t head[] = {'h', 'e', 'a', 'd'};
   file->Write(sizeof head, head);
   EXPECT_EQ(writer.Stream().WriteTo(file.get()), 2u);
@@ -409,7 +408,7 @@ TEST(OStreamFromBlock, UsesTheBlocksConfiguration) {
   stream->Write(dsc::WString(u"t"));
   stream->Write(2.5);
   stream->EndLine();
-  Ref<WriteLogFileIO> out(WriteLogFileIO::Create());
+  Ref<MemoryFileIO> out(MemoryFileIO::Create());
   stream->WriteTo(out.get());
   EXPECT_EQ(out->Text(), "\"t\",2,5\n");
 }

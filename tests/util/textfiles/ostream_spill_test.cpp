@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/MemoryFileIO.h"
 #include "tests/util/textfiles/support/columns_Support.h"
 #include "util/textfiles/CsvConfiguration.h"
 #include "util/textfiles/ICsvOStream.h"
@@ -15,11 +16,11 @@
 namespace hx::util::file {
 namespace {
 
+using testing::MemoryFileIO;
 using testing::ReadWholeFile;
 using testing::Ref;
 using testing::TemporaryFolder;
 using testing::Utf16LeBytes;
-using testing::WriteLogFileIO;
 
 // Line i as the writer below writes it (with an umlaut and a Greek letter,
 // so that both bytes of a unit matter).
@@ -84,7 +85,7 @@ TEST_F(OStreamSpill, HundredTwentyLinesSpillTwiceAndComeOutInOrder) {
   WriteLines(102, 120);
   EXPECT_EQ(SpillBytes(), Utf16LeBytes(LinesText(0, 102)));
 
-  Ref<WriteLogFileIO> file(WriteLogFileIO::Create());
+  Ref<MemoryFileIO> file(MemoryFileIO::Create());
   const uint64_t written = stream_->WriteTo(file.get());
   const std::u16string all = LinesText(0, 120);
   EXPECT_EQ(file->Units(), all);
@@ -94,7 +95,7 @@ TEST_F(OStreamSpill, HundredTwentyLinesSpillTwiceAndComeOutInOrder) {
 
 TEST_F(OStreamSpill, WriteToReadsTheSpillBackInChunksOfThousandUnits) {
   WriteLines(0, 110);
-  Ref<WriteLogFileIO> file(WriteLogFileIO::Create());
+  Ref<MemoryFileIO> file(MemoryFileIO::Create());
   stream_->WriteTo(file.get());
 
   const uint64_t spilled = LinesText(0, 102).size();
@@ -119,7 +120,7 @@ TEST_F(OStreamSpill, ReleaseDeletesTheTemporaryFile) {
 
 TEST_F(OStreamSpill, AfterWriteToTheNextSpillMakesANewFile) {
   WriteLines(0, 51);
-  Ref<WriteLogFileIO> first(WriteLogFileIO::Create());
+  Ref<MemoryFileIO> first(MemoryFileIO::Create());
   stream_->WriteTo(first.get());
   EXPECT_TRUE(NoSpill());
   // The line counter started again at 0: 50 more lines stay in memory.
@@ -136,7 +137,7 @@ class OStreamSpillAnsi : public OStreamSpill {
 
 TEST_F(OStreamSpillAnsi, SpilledTextIsEncodedOneByteAUnit) {
   WriteLines(0, 120);
-  Ref<WriteLogFileIO> file(WriteLogFileIO::Create());
+  Ref<MemoryFileIO> file(MemoryFileIO::Create());
   const uint64_t written = stream_->WriteTo(file.get());
   // A port that wrote the spill through a 4-byte wide stream would put zero
   // bytes between the characters of every file longer than 50 lines.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/util/textfiles/support/MemoryFileIO.h"
+#include "tests/support/MemoryFileIO.h"
 #include "util/binaryfiles/Exception.h"
 #include "util/textfiles/CharacterStream.h"
 

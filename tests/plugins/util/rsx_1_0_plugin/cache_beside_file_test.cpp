@@ -14,6 +14,7 @@
 #include "plugin/TimeStamp128.h"
 #include "plugins/util/rsx_1_0_plugin/support/Failures.h"
 #include "plugins/util/rsx_1_0_plugin/support/FrameworkTest.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace rsx_1_0::test {
 namespace {
@@ -26,19 +27,12 @@ class CacheBesideFile : public FrameworkTest {
  protected:
   void SetUp() override {
     FrameworkTest::SetUp();
-    // Unique across processes too: the test programs run side by side, and
-    // the same object address comes up in each.
-    folder_ =
-        fs::temp_directory_path() / ("framework_beside_" + std::to_string(std::random_device{}()) +
-                                     "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::create_directories(folder_);
+    folder_ = scratch_.Path();
     file_ = folder_ / "measurement.psm";
     store_ = folder_ / "measurement.psm~";
   }
   void TearDown() override {
     DropModel();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
     FrameworkTest::TearDown();
   }
   void NewBesideModel() {
@@ -55,6 +49,7 @@ class CacheBesideFile : public FrameworkTest {
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});
   }
 
+  psm::test::ScratchFolder scratch_{"framework_beside"};
   fs::path folder_;
   fs::path file_;
   fs::path store_;

@@ -8,11 +8,11 @@
 
 #include "host/InstanceSource.h"
 #include "plugins/util/rsx_1_0_plugin/ChannelInstElem.h"
-#include "plugins/util/rsx_1_0_plugin/DaInstElemCache.h"
 #include "plugins/util/rsx_1_0_plugin/EntityKinds.h"
 #include "plugins/util/rsx_1_0_plugin/HandleValues.h"
 #include "plugins/util/rsx_1_0_plugin/I_rsx_channel.h"
 #include "plugins/util/rsx_1_0_plugin/I_rsx_channelgroup.h"
+#include "plugins/util/rsx_1_0_plugin/InstElemCache.h"
 #include "plugins/util/rsx_1_0_plugin/support/Failures.h"
 #include "plugins/util/rsx_1_0_plugin/support/FrameworkTest.h"
 

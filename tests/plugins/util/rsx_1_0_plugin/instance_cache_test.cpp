@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "plugins/util/rsx_1_0_plugin/DaInstElemCache.h"
 #include "plugins/util/rsx_1_0_plugin/HandleValues.h"
+#include "plugins/util/rsx_1_0_plugin/InstElemCache.h"
 #include "plugins/util/rsx_1_0_plugin/support/Failures.h"
 #include "plugins/util/rsx_1_0_plugin/support/FrameworkTest.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace rsx_1_0::test {
 namespace {
@@ -225,13 +226,10 @@ class ChunkedCommit : public FrameworkTest {
  protected:
   void TearDown() override {
     DropModel();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
     FrameworkTest::TearDown();
   }
-  fs::path folder_ =
-      fs::temp_directory_path() / ("framework_chunks_" + std::to_string(std::random_device{}()) +
-                                   "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+  psm::test::ScratchFolder scratch_{"framework_chunks"};
+  const fs::path folder_ = scratch_.Path();
 };
 
 TEST_F(ChunkedCommit, ValuesTheCacheCannotHandOverGoInChunks) {

@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "plugin/PluginInstanceImp.h"
 #include "plugins/util/rsx_1_0_plugin/AttributeCache.h"
 #include "plugins/util/rsx_1_0_plugin/AttributeCacheExternal.h"
 #include "plugins/util/rsx_1_0_plugin/ExternalCache.h"
 #include "plugins/util/rsx_1_0_plugin/HandleValues.h"
+#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 #include "plugins/util/rsx_1_0_plugin/support/Failures.h"
 #include "plugins/util/rsx_1_0_plugin/support/FrameworkTest.h"
 #include "plugins/util/rsx_1_0_plugin/support/RefusingServices.h"
-#include "util/binaryfiles/utils.h"
+#include "tests/support/ScratchFolder.h"
+#include "util/binaryfiles/ValueTypes.h"
 
 namespace rsx_1_0::test {
 namespace {
@@ -38,7 +39,7 @@ class Handles {
  public:
   Handles(IEntityDa* entity, int n) {
     for (int i = 0; i < n; ++i) {
-      handles_.push_back(plugin::PluginInstanceImp::Create(
+      handles_.push_back(PluginInstanceImp::Create(
           entity, reinterpret_cast<InstElem*>(static_cast<uintptr_t>(16 * (i + 1)))));
     }
   }
@@ -217,19 +218,12 @@ class ExternalStore : public FrameworkTest {
  protected:
   void SetUp() override {
     FrameworkTest::SetUp();
-    folder_ =
-        fs::temp_directory_path() / ("framework_store_" + std::to_string(std::random_device{}()) +
-                                     "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::create_directories(folder_);
+    folder_ = scratch_.Path();
     file_ = folder_ / "values.psm~";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-    FrameworkTest::TearDown();
   }
   WString FileName() const { return WString(std::u16string_view(file_.u16string())); }
 
+  psm::test::ScratchFolder scratch_{"framework_store"};
   fs::path folder_;
   fs::path file_;
 };

@@ -1,52 +1,41 @@
 #include "tests/util/binaryfiles/support/ScratchFolder.h"
 
-#include <cstring>
 #include <fstream>
 #include <optional>
-#include <random>
 
-#include "hx/dsc/osdep/winapi/SystemCalls.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TempFolderRedirect.h"
 
 namespace hx::util::file::test {
 namespace {
 
 namespace fs = std::filesystem;
-namespace winapi = dsc::osdep::winapi;
 
 fs::path g_root;
-std::string g_tempText;
-
-const char* PrivateGetenv(const char* name) {
-  if (std::strcmp(name, "TMPDIR") == 0) return g_tempText.c_str();
-  return winapi::RealSystemCalls().getenv(name);
-}
 
 class ScratchEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_root = fs::temp_directory_path() /
-             ("hx-binaryfiles-test-" + std::to_string(std::random_device{}()));
+    root_.emplace("hx-binaryfiles-test");
+    g_root = root_->Path();
     fs::create_directories(g_root / "tmp");
     fs::create_directories(g_root / "data");
-    g_tempText = (g_root / "tmp").string();
     ASSERT_TRUE(TempFolderEntries().empty());
-    winapi::SystemCalls table = winapi::GetSystemCalls();
-    table.getenv = PrivateGetenv;
-    guard_.emplace(table);
+    redirect_.emplace(g_root / "tmp");
   }
 
   void TearDown() override {
-    guard_.reset();
+    redirect_.reset();
     const std::vector<std::string> left = TempFolderEntries();
     std::string names;
     for (const std::string& name : left) names += name + " ";
     EXPECT_TRUE(left.empty()) << "temporary files left behind: " << names;
-    std::error_code ignored;
-    fs::remove_all(g_root, ignored);
+    root_.reset();
   }
 
  private:
-  std::optional<winapi::SystemCallsOverride> guard_;
+  std::optional<psm::test::ScratchFolder> root_;
+  std::optional<psm::test::TempFolderRedirect> redirect_;
 };
 
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
@@ -88,12 +77,11 @@ dsc::WString ScratchTest::Name(const std::string& name) const {
 }
 
 void ScratchTest::WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  psm::test::WriteBytes(path, bytes);
 }
 
 std::string ScratchTest::ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return psm::test::ReadBytes(path);
 }
 
 bool CanReadUnreadableFiles(const fs::path& folder) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/util/textfiles/support/MemoryFileIO.h"
+#include "tests/support/MemoryFileIO.h"
 #include "util/textfiles/ICsvBlock.h"
 #include "util/textfiles/ICsvChannels.h"
 

@@ -14,6 +14,7 @@
 #include "hx/dsc/osdep/winapi/Error.h"
 #include "hx/dsc/osdep/winapi/File.h"
 #include "hx/dsc/osdep/winapi/SystemCalls.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace hx::dsc::osdep::winapi {
 namespace {
@@ -75,14 +76,9 @@ int FailingClose(int) {
 
 class FileIoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_script = Script{};
-    dir_ = fs::temp_directory_path() / ("hx-file-io-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { g_script = Script{}; }
   void TearDown() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    fs::remove_all(dir_);
   }
 
   fs::path Path(const char* name) const { return dir_ / name; }
@@ -108,7 +104,8 @@ class FileIoTest : public ::testing::Test {
     return table;
   }
 
-  fs::path dir_;
+  psm::test::ScratchFolder scratch_{"hx-file-io"};
+  const fs::path dir_ = scratch_.Path();
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 

@@ -17,6 +17,7 @@
 
 #include "hx/dsc/osdep/winapi/Error.h"
 #include "hx/dsc/osdep/winapi/File.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace hx::dsc::osdep::winapi {
 namespace {
@@ -25,29 +26,21 @@ namespace fs = std::filesystem;
 
 class FileOpenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("hx-file-open-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path Path(const char* name) const { return dir_ / name; }
   static std::u16string Wide(const fs::path& path) { return path.u16string(); }
 
   static void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
+    psm::test::WriteBytes(path, text);
   }
-  static std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string ReadText(const fs::path& path) { return psm::test::ReadBytes(path); }
 
   static HANDLE Open(const fs::path& path, uint32_t access, uint32_t share, uint32_t disposition) {
     return CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
   }
 
-  fs::path dir_;
+  psm::test::ScratchFolder scratch_{"hx-file-open"};
+  const fs::path dir_ = scratch_.Path();
 };
 
 constexpr uint32_t kReadWrite = GENERIC_READ | GENERIC_WRITE;

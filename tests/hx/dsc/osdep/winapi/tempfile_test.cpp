@@ -18,6 +18,7 @@
 
 #include "hx/dsc/osdep/winapi/Error.h"
 #include "hx/dsc/osdep/winapi/SystemCalls.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace hx::dsc::osdep::winapi {
 namespace {
@@ -70,8 +71,6 @@ class TempFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_fixedRandomCalls = 0;
-    dir_ = fs::temp_directory_path() / ("hx-tempfile-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
     dirText_ = dir_.string();
     g_tmpdir = dirText_.c_str();
     SystemCalls fake = GetSystemCalls();
@@ -80,10 +79,7 @@ class TempFileTest : public ::testing::Test {
     fake.open = RecordingOpen;
     guard_.emplace(fake);
   }
-  void TearDown() override {
-    guard_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { guard_.reset(); }
 
   std::u16string Folder() const { return dir_.u16string() + u"/"; }
 
@@ -97,7 +93,8 @@ class TempFileTest : public ::testing::Test {
     return fs::symlink_status(path).permissions() & fs::perms::mask;
   }
 
-  fs::path dir_;
+  psm::test::ScratchFolder scratch_{"hx-tempfile"};
+  const fs::path dir_ = scratch_.Path();
   std::string dirText_;
   std::optional<SystemCallsOverride> guard_;
 };

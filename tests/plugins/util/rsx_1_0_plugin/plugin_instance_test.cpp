@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "DataCache/Errors.h"
-#include "plugin/PluginInstanceImp.h"
+#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 
 namespace {
 
 using namespace DataCache;
-using DataCache::plugin::PluginInstanceImp;
+using rsx_1_0::PluginInstanceImp;
 
 // A host entity handle that counts references and answers its name.
 class CountingEntity final : public IEntityDa {

@@ -7,7 +7,7 @@
 // the cache), committed (SetId with a non-empty id wrote the cache through
 // the kind; from then on adapter-backed at the new position) and dead (SetId
 // with an empty id: the save gave the instance no position; guarded
-// operations raise 16).
+// operations raise eErrInvalidInstance).
 #pragma once
 
 #include <cstdint>
@@ -59,7 +59,7 @@ class InstElemCache final : public Kind {
   void GetInstanceAttributes(DataCache::InstanceAttributeList& out) override;
   void SetInstanceAttributes(const DataCache::InstanceAttributeList& records) override;
   void SetInstanceAttribute(const DataCache::InstanceAttributeRecord& record) override;
-  // Cached: the message of code 35 for a name not held.
+  // Cached: the message of code eErrUnknownAttribute for a name not held.
   void DeleteInstanceAttribute(const hx::dsc::WString& name) override;
 
   // Applies every request of the supplier with SetValues.
@@ -89,7 +89,7 @@ class InstElemCache final : public Kind {
 template <class Kind>
 std::unique_ptr<InstElem> NewElement(EntityElem* entity, bool writable, bool cached);
 
-// Made once, in DaInstElemCache.cpp.
+// Made once, in InstElemCache.cpp.
 extern template class InstElemCache<I_rsx_root, AttributeCache>;
 extern template class InstElemCache<I_rsx_channelgroup, AttributeCache>;
 extern template class InstElemCache<I_rsx_channel, AttributeCache>;

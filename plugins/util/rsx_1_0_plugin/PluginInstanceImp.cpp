@@ -1,19 +1,21 @@
-#include "plugin/PluginInstanceImp.h"
+#include "plugins/util/rsx_1_0_plugin/PluginInstanceImp.h"
 
 #include <new>
 
 #include "DataCache/Errors.h"
 
-namespace DataCache::plugin {
+namespace rsx_1_0 {
 
-IPluginInstanceDa* PluginInstanceImp::Create(IEntityDa* entity, rsx_1_0::InstElem* element) {
+using namespace DataCache;
+
+IPluginInstanceDa* PluginInstanceImp::Create(IEntityDa* entity, InstElem* element) {
   if (!entity) throw eErrNoEntityHandle;
   auto* handle = new (std::nothrow) PluginInstanceImp(entity, element);
   if (!handle) throw eErrNoMemory;
   return handle;
 }
 
-PluginInstanceImp::PluginInstanceImp(IEntityDa* entity, rsx_1_0::InstElem* element)
+PluginInstanceImp::PluginInstanceImp(IEntityDa* entity, InstElem* element)
     : entity_(entity), element_(element) {
   entity_->AddRef();
 }
@@ -79,8 +81,8 @@ bool PluginInstanceImp::IsSame(IPluginInstanceDa* other) {
   return tag_ == otherTag;
 }
 
-rsx_1_0::InstElem* PluginInstanceImp::ElementOf(IPluginInstanceDa* handle) {
-  return handle ? static_cast<rsx_1_0::InstElem*>(handle->GetElement()) : nullptr;
+InstElem* PluginInstanceImp::ElementOf(IPluginInstanceDa* handle) {
+  return handle ? static_cast<InstElem*>(handle->GetElement()) : nullptr;
 }
 
-}  // namespace DataCache::plugin
+}  // namespace rsx_1_0

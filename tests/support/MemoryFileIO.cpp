@@ -1,4 +1,4 @@
-#include "tests/util/textfiles/support/MemoryFileIO.h"
+#include "tests/support/MemoryFileIO.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,8 +85,9 @@ uint8_t MemoryFileIO::ReadByteAt(const uint64_t& position) {
 }
 
 uint64_t MemoryFileIO::Write(const uint64_t& count, const uint8_t* buffer) {
+  writeSizes_.push_back(count);
   if (position_ + count > bytes_.size()) bytes_.resize(position_ + count);
-  std::memcpy(bytes_.data() + position_, buffer, count);
+  if (count > 0) std::memcpy(bytes_.data() + position_, buffer, count);
   position_ += count;
   return count;
 }
@@ -104,6 +105,14 @@ void MemoryFileIO::WriteByteAt(const uint64_t& position, const uint8_t* value) {
 void MemoryFileIO::Fill(const uint64_t& position, const uint64_t& count, uint8_t value) {
   const std::vector<uint8_t> filler(count, value);
   WriteAt(position, count, filler.data());
+}
+
+std::u16string MemoryFileIO::Units() const {
+  std::u16string units;
+  for (size_t i = 0; i + 1 < bytes_.size(); i += 2) {
+    units.push_back(static_cast<char16_t>(bytes_[i] | (bytes_[i + 1] << 8)));
+  }
+  return units;
 }
 
 void MemoryFileIO::Resize(const uint64_t& size) {

@@ -1,13 +1,16 @@
 // An IFileIO over bytes in memory that records how it is used: the sizes
-// asked of ReadSome, the seeks and the bytes handed out. Failures can be
-// injected into reads and seeks. Reference-counted like every file object;
-// tests that need to look at it after the reader is gone keep a reference.
+// asked of ReadSome and given to Write, the seeks and the bytes handed out.
+// Failures can be injected into reads and seeks. Reference-counted like every
+// file object (count 1 at creation); tests that need to look at it after the
+// reader or writer is gone keep a reference (hx::dsc::Ref).
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "hx/dsc/Ref.h"
 #include "hx/dsc/StringBase.h"
 #include "util/binaryfiles/IFileIO.h"
 
@@ -43,11 +46,17 @@ class MemoryFileIO final : public IFileIO {
 
   uint32_t References() const { return references_; }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  // The bytes as text, one character a byte.
+  std::string Text() const { return std::string(bytes_.begin(), bytes_.end()); }
+  // The bytes as little-endian UTF-16 units.
+  std::u16string Units() const;
   uint64_t Position() const { return position_; }
 
   // What the readers asked for.
   const std::vector<uint64_t>& ReadRequests() const { return readRequests_; }
   const std::vector<uint64_t>& Seeks() const { return seeks_; }
+  // The count of each Write call, in order.
+  const std::vector<uint64_t>& WriteSizes() const { return writeSizes_; }
   uint64_t BytesRead() const { return bytesRead_; }
   // The smallest file position handed out by a read since the last ResetCounters.
   uint64_t LowestByteRead() const { return lowestByteRead_; }
@@ -71,6 +80,7 @@ class MemoryFileIO final : public IFileIO {
   uint32_t references_ = 1;
   std::vector<uint64_t> readRequests_;
   std::vector<uint64_t> seeks_;
+  std::vector<uint64_t> writeSizes_;
   uint64_t bytesRead_ = 0;
   uint64_t lowestByteRead_ = UINT64_MAX;
   int64_t failReadAt_ = -1;
@@ -78,18 +88,7 @@ class MemoryFileIO final : public IFileIO {
   bool failSeeks_ = false;
 };
 
-// Holds one reference and gives it back at the end of the scope.
-class FileRef {
- public:
-  explicit FileRef(MemoryFileIO* file) : file_(file) {}
-  FileRef(const FileRef&) = delete;
-  FileRef& operator=(const FileRef&) = delete;
-  ~FileRef() { file_->Release(); }
-  MemoryFileIO* operator->() const { return file_; }
-  MemoryFileIO* get() const { return file_; }
-
- private:
-  MemoryFileIO* file_;
-};
+// One reference on a memory file, given back at the end of the scope.
+using FileRef = dsc::Ref<MemoryFileIO>;
 
 }  // namespace hx::util::file::testing

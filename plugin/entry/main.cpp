@@ -4,6 +4,7 @@
 
 #include "DataCache/EntryPoints.h"
 #include "DataCache/Errors.h"
+#include "plugin/HostMessages.h"
 #include "plugin/HostServices.h"
 #include "plugin/ToIntMsg.h"
 #include "plugins/util/rsx_1_0_plugin/ToRSXDriver.h"
@@ -12,16 +13,12 @@ using namespace DataCache;
 
 namespace {
 
-// Line of the allocation check in the message text the host sees.
-constexpr uint32_t kDriverAllocLine = 54;
-
 void* CreateDriver() {
   rsx_1_0::ToRSXDriver* driver = nullptr;
   try {
     driver = new rsx_1_0::ToRSXDriver();
   } catch (const std::bad_alloc&) {
-    throw MakeMessage("main", kDriverAllocLine, eErrNoMemory)
-        << u"Unable to create Plugin interface! No memory left!";
+    throw MakeHostMessage(HostMessage::kDriverNoMemory);
   }
   return static_cast<plugin::IInterface*>(driver);
 }

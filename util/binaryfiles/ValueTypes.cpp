@@ -1,4 +1,4 @@
-#include "util/binaryfiles/utils.h"
+#include "util/binaryfiles/ValueTypes.h"
 
 #include <algorithm>
 

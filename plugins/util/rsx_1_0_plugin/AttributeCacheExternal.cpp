@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "DataCache/Errors.h"
-#include "plugin/ToIntMsg.h"
+#include "plugin/HostMessages.h"
 #include "plugins/util/rsx_1_0_plugin/AttributeCacheExternal.h"
 
 namespace rsx_1_0 {
@@ -41,8 +41,7 @@ void AttributeCacheExternal::GetValues(ValueRequest& request) {
   const uint64_t n = store_.GetCount(*channel);
   const uint64_t start = static_cast<uint64_t>(request.StartIndex());
   if (start > n) {
-    throw MakeMessage("DaAttributeCacheExternal", 36, eErrIndex)
-        << u"Should skip more values than available!";
+    throw MakeHostMessage(HostMessage::kStoredValuesSkipPastEnd);
   }
   const int64_t available = static_cast<int64_t>(std::min<uint64_t>(n - start, INT32_MAX));
   const int32_t m = static_cast<int32_t>(std::min<int64_t>(available, request.count));
@@ -58,8 +57,7 @@ void AttributeCacheExternal::Store(const ValueRequest& request) {
   }
   if (!memory_.Holds(attribute) && ExternalCache::CanHold(attribute->GetDataType())) {
     if (request.StartIndex() != 0) {
-      throw MakeMessage("DaAttributeCacheExternal", 119, eErrIndex)
-          << u"Illegal number of values to skip!";
+      throw MakeHostMessage(HostMessage::kStoredValuesFirstWriteSkips);
     }
     if (request.Value().GetCount() < 1) return;
     // Values of a type the file cannot hold, though the attribute's could,

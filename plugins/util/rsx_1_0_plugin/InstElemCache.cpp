@@ -1,4 +1,4 @@
-#include "plugins/util/rsx_1_0_plugin/DaInstElemCache.h"
+#include "plugins/util/rsx_1_0_plugin/InstElemCache.h"
 
 #include <algorithm>
 #include <new>
@@ -6,7 +6,7 @@
 
 #include "DataCache/Errors.h"
 #include "hx/dsc/CompareNoCase.h"
-#include "plugin/ToIntMsg.h"
+#include "plugin/HostMessages.h"
 #include "plugins/util/rsx_1_0_plugin/EntityElem.h"
 #include "plugins/util/rsx_1_0_plugin/GlobalObj.h"
 #include "plugins/util/rsx_1_0_plugin/HandleValues.h"
@@ -202,8 +202,7 @@ void InstElemCache<Kind, Cache>::DeleteInstanceAttribute(const WString& name) {
     return hx::dsc::CompareNoCase(held.Name(), name) == 0;
   });
   if (it == attributes_.end()) {
-    throw MakeMessage("DaInstElemCache", 247, eErrUnknownAttribute)
-        << u"Custom property with name '" << name << u"' does not exist and cannot be deleted!";
+    throw MakeHostMessage(HostMessage::kNoSuchCustomProperty, name);
   }
   attributes_.erase(it);
 }
