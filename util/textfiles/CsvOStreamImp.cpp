@@ -43,7 +43,7 @@ uint32_t CsvOStreamImp::Release() {
 // --- fields ----------------------------------------------------------------
 
 void CsvOStreamImp::NextField() {
-  if (!atLineStart_) collector_.push_back(configuration_->separators[0]);
+  if (!atLineStart_) AppendUnit(configuration_->separators[0]);
   atLineStart_ = false;
 }
 
@@ -141,7 +141,7 @@ void CsvOStreamImp::WriteComment(const dsc::WString& text) {
   if (configuration_->commentSigns.empty()) {
     HX_FILE_THROW(kStatusInternal, u"No comment sign set. So we can't add comments!");
   }
-  collector_.push_back(configuration_->commentSigns[0]);
+  AppendUnit(configuration_->commentSigns[0]);
   AppendText(text.data(), text.size());
   EndLine();
 }
@@ -150,10 +150,10 @@ void CsvOStreamImp::EndLine() {
   ++linesSinceSpill_;
   const CharSet& lineEnds = configuration_->lineEnds;
   if (lineEnds.size() == 1) {
-    collector_.push_back(lineEnds[0]);
+    AppendUnit(lineEnds[0]);
   } else {
-    collector_.push_back(kCarriageReturn);
-    collector_.push_back(kLineFeed);
+    AppendUnit(kCarriageReturn);
+    AppendUnit(kLineFeed);
   }
   atLineStart_ = true;
   if (linesSinceSpill_ > kLinesInMemory) Spill();
@@ -162,6 +162,15 @@ void CsvOStreamImp::EndLine() {
 void CsvOStreamImp::Spill() {
   if (!temporary_) temporary_.emplace();
   IFileIO* file = temporary_->Get();
+  if (CollectsBytes()) {
+    if (!byteCollector_.empty()) {
+      file->Write(byteCollector_.size(), reinterpret_cast<const uint8_t*>(byteCollector_.data()));
+    }
+    byteCollector_.clear();
+    spilled_ = true;
+    linesSinceSpill_ = 0;
+    return;
+  }
   // Two bytes a unit, low byte first, whatever the machine's byte order.
   bytes_.resize(collector_.size() * 2);
   for (size_t i = 0; i < collector_.size(); ++i) {
@@ -179,6 +188,31 @@ void CsvOStreamImp::Spill() {
 uint64_t CsvOStreamImp::WriteTo(IFileIO* file) {
   if (file == nullptr) HX_FILE_THROW(kStatusFileFailed, u"No file interface given!");
   uint64_t total = 0;
+  if (CollectsBytes()) {
+    // The bytes are the destination's already.
+    if (spilled_ && temporary_) {
+      IFileIO* spill = temporary_->Get();
+      uint64_t remaining = spill->GetSize();
+      spill->Seek(0);
+      while (remaining > 0) {
+        const uint64_t count = std::min<uint64_t>(remaining, kReadBackBytes);
+        bytes_.resize(count);
+        spill->Read(count, bytes_.data());
+        file->Write(count, bytes_.data());
+        total += count;
+        remaining -= count;
+      }
+    }
+    if (!byteCollector_.empty()) {
+      file->Write(byteCollector_.size(), reinterpret_cast<const uint8_t*>(byteCollector_.data()));
+      total += byteCollector_.size();
+    }
+    spilled_ = false;
+    linesSinceSpill_ = 0;
+    atLineStart_ = true;
+    temporary_.reset();
+    return total;
+  }
   if (spilled_ && temporary_) {
     IFileIO* spill = temporary_->Get();
     uint64_t remaining = spill->GetSize() / 2;
@@ -250,8 +284,45 @@ uint64_t CsvOStreamImp::EncodeAndWrite(IFileIO& file, const char16_t* units, uin
 
 // --- text ------------------------------------------------------------------
 
+void CsvOStreamImp::AppendUnit(char16_t unit) {
+  if (!CollectsBytes()) {
+    collector_.push_back(unit);
+  } else if (unit < 0x80) {
+    byteCollector_.push_back(static_cast<char>(unit));
+  } else {
+    AppendText(&unit, 1);
+  }
+}
+
 void CsvOStreamImp::AppendText(const char16_t* text, size_t count) {
-  if (count > 0) collector_.append(text, count);
+  if (count == 0) return;
+  if (!CollectsBytes()) {
+    collector_.append(text, count);
+    return;
+  }
+  // Code page 1252 maps unit by unit, so a text encoded on its own gives the
+  // bytes it would give within the whole.
+  if (std::all_of(text, text + count, [](char16_t unit) { return unit < 0x80; })) {
+    for (size_t i = 0; i < count; ++i) byteCollector_.push_back(static_cast<char>(text[i]));
+    return;
+  }
+  while (count > 0) {
+    size_t piece = std::min<size_t>(count, kMaxConvertUnits);
+    if (piece < count && piece > 1 && IsHighSurrogate(text[piece - 1])) --piece;
+    const int inLength = static_cast<int>(piece);
+    const int needed = winapi::WideCharToMultiByte(winapi::CP_WINDOWS_1252, 0, text, inLength,
+                                                   nullptr, 0, nullptr, nullptr);
+    if (needed > 0) {
+      const size_t at = byteCollector_.size();
+      byteCollector_.resize(at + static_cast<size_t>(needed));
+      const int converted =
+          winapi::WideCharToMultiByte(winapi::CP_WINDOWS_1252, 0, text, inLength,
+                                      byteCollector_.data() + at, needed, nullptr, nullptr);
+      byteCollector_.resize(at + static_cast<size_t>(std::max(converted, 0)));
+    }
+    text += piece;
+    count -= piece;
+  }
 }
 
 void CsvOStreamImp::AppendQuoted(const char16_t* text, size_t count) {
@@ -260,18 +331,25 @@ void CsvOStreamImp::AppendQuoted(const char16_t* text, size_t count) {
     AppendText(text, count);
     return;
   }
-  collector_.push_back(quotes[0]);
+  AppendUnit(quotes[0]);
   AppendText(text, count);
-  collector_.push_back(quotes[0]);
+  AppendUnit(quotes[0]);
 }
 
 void CsvOStreamImp::AppendNumber(const char* first, const char* last) {
   const char* const point = std::find(first, last, '.');
   const char16_t separator =
       point != last ? configuration_->formatter.GetNumericFormat()->GetDecimalSeparator() : u'.';
+  if (CollectsBytes() && separator < 0x80) {
+    const size_t at = byteCollector_.size();
+    byteCollector_.append(first, last);
+    if (point != last)
+      byteCollector_[at + static_cast<size_t>(point - first)] = static_cast<char>(separator);
+    return;
+  }
   for (; first != last; ++first) {
     const char16_t unit = static_cast<unsigned char>(*first);
-    collector_.push_back(unit == u'.' ? separator : unit);
+    AppendUnit(unit == u'.' ? separator : unit);
   }
 }
 

@@ -1,6 +1,9 @@
-// The delimited text writer: collects UTF-16 text in memory, moves it to a
-// temporary file (two bytes a unit, little-endian) every 51 lines, and encodes
-// it for the destination at WriteTo.
+// The delimited text writer: collects its text in memory, moves it to a
+// temporary file every 51 lines, and writes it to the destination at WriteTo.
+// For the single-byte encoding (2) the text is collected and spilled as the
+// bytes the destination gets, each field encoded as it is written; for the
+// others it is collected as UTF-16 (spilled two bytes a unit, little-endian)
+// and encoded at WriteTo.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,9 @@ class CsvOStreamImp final : public ICsvOStream {
   static constexpr uint64_t kLinesInMemory = 50;
   // Units read back from the temporary file per conversion.
   static constexpr uint64_t kReadBackUnits = 1000;
+  // Bytes copied from the temporary file at a time where no conversion is
+  // needed.
+  static constexpr uint64_t kReadBackBytes = 1u << 20;
 
   // The configuration must have a separator and a line end (checked by
   // CreateCsvOStream) and must outlive the writer. Its settings are read as
@@ -56,6 +62,9 @@ class CsvOStreamImp final : public ICsvOStream {
  private:
   ~CsvOStreamImp() = default;
 
+  // Where the text goes: bytes of encoding 2, else UTF-16 units.
+  bool CollectsBytes() const { return configuration_->encoding == 2; }
+  void AppendUnit(char16_t unit);
   void AppendText(const char16_t* text, size_t count);
   void AppendQuoted(const char16_t* text, size_t count);
   // The narrow text of a number, widened; '.' becomes the formatter's
@@ -69,6 +78,7 @@ class CsvOStreamImp final : public ICsvOStream {
   CsvConfiguration* configuration_;
   bool atLineStart_ = true;
   std::u16string collector_;
+  std::string byteCollector_;
   uint32_t refCount_ = 1;
   bool spilled_ = false;
   // Made on the first spill, deleted by WriteTo and at destruction.
