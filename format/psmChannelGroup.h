@@ -13,8 +13,8 @@
 
 #include "format/IChannelDataBlock.h"
 #include "format/psmChannelHeader.h"
-#include "format/psmRef.h"
 #include "format/psmSectionCache.h"
+#include "hx/dsc/Ref.h"
 #include "hx/dsc/StringBase.h"
 #include "util/binaryfiles/IFileIO.h"
 #include "util/conv/TimeStamp.h"
@@ -131,17 +131,29 @@ class psmChannelGroup {
       const std::vector<psmChannel*>& channels);
   void WriteHeaderLines(util::file::ICsvOStream& out,
                         const std::vector<std::unique_ptr<IChannelDataBlock>>& blocks) const;
-  void WriteDataLines(util::file::ICsvOStream& out,
+  // The data lines [firstLine, lineCount) written at the file's current
+  // position; formatted on several threads for large segments.
+  void WriteDataLines(util::file::ICsvBlock& block, util::file::IFileIO& file,
                       const std::vector<std::unique_ptr<IChannelDataBlock>>& blocks,
                       const std::vector<WriteColumn>& columns, uint64_t blockLength,
                       uint64_t firstLine, uint64_t lineCount) const;
+  // Lines [firstLine, lineCount) into `out`; `name` is the comment field of
+  // each block's first line.
+  void FormatDataLines(util::file::ICsvOStream& out,
+                       const std::vector<std::unique_ptr<IChannelDataBlock>>& blocks,
+                       const std::vector<WriteColumn>& columns, uint64_t blockLength,
+                       const dsc::WString& name, uint64_t firstLine, uint64_t lineCount) const;
+  // The text of a range of data lines formatted on a thread of its own, and
+  // the ranges a thread takes at a time.
+  static constexpr uint64_t kWriteRangeBytes = uint64_t{1} << 20;
+  static constexpr uint64_t kWriteRangesPerThread = 4;
 
   uint32_t channelCount_;
   psmGlobalHeader* header_;
   uint64_t dataStart_ = 0;
   std::vector<std::unique_ptr<IChannelDataBlock>> blocks_;
   dsc::WString name_;
-  psmRef<util::file::ICsvChannels> reader_;
+  dsc::Ref<util::file::ICsvChannels> reader_;
   uint32_t state_;
   psmLogicalChannelGroup* logicalGroup_ = nullptr;
   util::conv::TimeStamp creationTime_;
@@ -157,7 +169,7 @@ class psmChannelGroup {
   static constexpr uint64_t kDecodedRead = 65536;
   psmSectionCache::LineStarts lineStarts_;
   // A reader that starts at a noted line, kept for the reads that follow.
-  psmRef<util::file::ICsvChannels> rangeReader_;
+  dsc::Ref<util::file::ICsvChannels> rangeReader_;
   uint64_t rangeReaderLine_ = 0;
   // The section could not be decoded (over the budget, or shorter than
   // counted).

@@ -11,6 +11,7 @@
 #include "format/psmGlobalHeader.h"
 #include "format/psmKeys.h"
 #include "format/psmLogicalChannelGroup.h"
+#include "hx/dsc/ThreadPool.h"
 
 namespace hx {
 
@@ -149,21 +150,17 @@ void psmChannelGroup::Write(ICsvBlock* block, util::file::IFileIO* file) {
     file->Seek(size);
     uint64_t written = 0;
     if (state_ == kNew) {
-      psmRef<ICsvOStream> out(block->CreateOStream());
+      dsc::Ref<ICsvOStream> out(block->CreateOStream());
       WriteHeaderLines(*out, made);
       written += out->WriteTo(file);
     }
     if (closeLastLine) {
-      psmRef<ICsvOStream> out(block->CreateOStream());
+      dsc::Ref<ICsvOStream> out(block->CreateOStream());
       out->EndLine();
       written += out->WriteTo(file);
     }
     const uint64_t dataStart = inFile > 0 ? reader_->GetStartPosition() : size + written;
-    {
-      psmRef<ICsvOStream> out(block->CreateOStream());
-      WriteDataLines(*out, layout, columns, M, inFile, total);
-      out->WriteTo(file);
-    }
+    WriteDataLines(*block, *file, layout, columns, M, inFile, total);
 
     if (state_ == kNew) {
       blocks_ = std::move(made);
@@ -326,13 +323,52 @@ void psmChannelGroup::WriteHeaderLines(
   out.EndLine();
 }
 
-void psmChannelGroup::WriteDataLines(ICsvOStream& out,
+void psmChannelGroup::WriteDataLines(ICsvBlock& block, util::file::IFileIO& file,
                                      const std::vector<std::unique_ptr<IChannelDataBlock>>& blocks,
                                      const std::vector<WriteColumn>& columns, uint64_t blockLength,
                                      uint64_t firstLine, uint64_t lineCount) const {
+  const WString name = header_->ToFieldText(name_);
+  auto format = [&](ICsvOStream& out, uint64_t from, uint64_t to) {
+    FormatDataLines(out, blocks, columns, blockLength, name, from, to);
+  };
+  // Ranges of about kWriteRangeBytes of text (a field takes up to 24 bytes).
+  const bool multi = header_->GetXColumnMode() == kXColumnsMulti;
+  const uint64_t fields = columns.size() * (multi ? 2 : 1) + 2;
+  const uint64_t rangeLines = std::max<uint64_t>(64, kWriteRangeBytes / (24 * fields));
+  const unsigned threads = header_->GetDecodeThreads();
+  if (threads <= 1 || lineCount - firstLine < 2 * rangeLines) {
+    dsc::Ref<ICsvOStream> out(block.CreateOStream());
+    format(*out, firstLine, lineCount);
+    out->WriteTo(&file);
+    return;
+  }
+  // A window of ranges is formatted on the threads at once, each range into
+  // a writer of its own that keeps its lines in memory, and then written out
+  // in order: the bytes are those of one writer, the memory that of a window.
+  const std::shared_ptr<dsc::ThreadPool> pool = dsc::ThreadPool::Acquire();
+  const uint64_t perWindow = uint64_t{threads} * kWriteRangesPerThread;
+  for (uint64_t window = firstLine; window < lineCount; window += perWindow * rangeLines) {
+    const uint64_t ranges = std::min(perWindow, (lineCount - window + rangeLines - 1) / rangeLines);
+    std::vector<dsc::Ref<ICsvOStream>> outs(ranges);
+    for (dsc::Ref<ICsvOStream>& out : outs) {
+      out.reset(block.CreateOStream());
+      out->SetLinesInMemory(rangeLines);
+    }
+    pool->Run(ranges, threads, [&](size_t range) {
+      const uint64_t from = window + range * rangeLines;
+      format(*outs[range], from, std::min(from + rangeLines, lineCount));
+    });
+    for (dsc::Ref<ICsvOStream>& out : outs) out->WriteTo(&file);
+  }
+}
+
+void psmChannelGroup::FormatDataLines(ICsvOStream& out,
+                                      const std::vector<std::unique_ptr<IChannelDataBlock>>& blocks,
+                                      const std::vector<WriteColumn>& columns, uint64_t blockLength,
+                                      const WString& name, uint64_t firstLine,
+                                      uint64_t lineCount) const {
   const uint32_t mode = header_->GetXColumnMode();
   const IChannelDataBlock& lead = *blocks.front();
-  const WString name = header_->ToFieldText(name_);
   for (uint64_t line = firstLine; line < lineCount; ++line) {
     const uint64_t b = line / blockLength;
     const uint64_t o = line % blockLength;

@@ -330,7 +330,7 @@ void psmGlobalHeader::Save() {
 
 void psmGlobalHeader::WriteHeader() {
   state_ = kValid;
-  psmRef<util::file::ICsvOStream> stream(block_->CreateOStream());
+  dsc::Ref<util::file::ICsvOStream> stream(block_->CreateOStream());
   util::file::ICsvOStream& out = *stream;
   out.Write(WString(keys::kIdentification));
   out.NextField();

@@ -156,7 +156,7 @@ void CsvOStreamImp::EndLine() {
     AppendUnit(kLineFeed);
   }
   atLineStart_ = true;
-  if (linesSinceSpill_ > kLinesInMemory) Spill();
+  if (linesSinceSpill_ > linesInMemory_) Spill();
 }
 
 void CsvOStreamImp::Spill() {

@@ -58,6 +58,7 @@ class CsvOStreamImp final : public ICsvOStream {
   uint64_t WriteTo(IFileIO* file) override;
   uint32_t Release() override;
   uint32_t AddRef() override { return ++refCount_; }
+  void SetLinesInMemory(uint64_t lines) override { linesInMemory_ = lines; }
 
  private:
   ~CsvOStreamImp() = default;
@@ -84,6 +85,7 @@ class CsvOStreamImp final : public ICsvOStream {
   // Made on the first spill, deleted by WriteTo and at destruction.
   std::optional<FileIOTmpPtr> temporary_;
   uint64_t linesSinceSpill_ = 0;
+  uint64_t linesInMemory_ = kLinesInMemory;
   // Reused for the bytes of spills, read-backs and conversions.
   std::vector<uint8_t> bytes_;
   std::u16string readBack_;

@@ -73,6 +73,10 @@ class ICsvOStream {
   // 19, 20: at 0 the writer deletes its temporary file and itself.
   virtual uint32_t Release() = 0;
   virtual uint32_t AddRef() = 0;
+  // 21: the text moves to the temporary file after more than `lines` lines
+  // (50 unless set): a writer that holds a known small part of a larger
+  // text keeps it in memory.
+  virtual void SetLinesInMemory(uint64_t lines) = 0;
 
  protected:
   ~ICsvOStream() = default;

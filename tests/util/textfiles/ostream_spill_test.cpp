@@ -130,6 +130,14 @@ TEST_F(OStreamSpill, AfterWriteToTheNextSpillMakesANewFile) {
   EXPECT_EQ(SpillBytes(), Utf16LeBytes(LinesText(51, 102)));
 }
 
+TEST_F(OStreamSpill, AWriterToldToKeepMoreLinesSpillsAfterThem) {
+  stream_->SetLinesInMemory(200);
+  WriteLines(0, 200);
+  EXPECT_TRUE(NoSpill());
+  WriteLines(200, 201);
+  EXPECT_EQ(SpillBytes(), Utf16LeBytes(LinesText(0, 201)));
+}
+
 class OStreamSpillAnsi : public OStreamSpill {
  protected:
   OStreamSpillAnsi() : OStreamSpill(kEncodingAnsi) {}
