@@ -1,7 +1,6 @@
 // Writing a segment: its header rows and heading line the first time, then
 // the data lines not yet in the file, appended at the end of the file.
 #include <algorithm>
-#include <charconv>
 
 #include "DataCache/Errors.h"
 #include "format/psmChannel.h"
@@ -12,6 +11,7 @@
 #include "format/psmKeys.h"
 #include "format/psmLogicalChannelGroup.h"
 #include "hx/dsc/ThreadPool.h"
+#include "util/conv/DoubleToText.h"
 
 namespace hx {
 
@@ -31,12 +31,8 @@ bool OnlySpaces(const WString& text) {
 // 0.009000000000000001) that would otherwise be written as seventeen digits.
 // X columns are computed, not stored values, so nothing is lost.
 double XValue(double x0, double deltaX, uint64_t index) {
-  const double x = x0 + static_cast<double>(index) * deltaX;
-  char text[32];
-  const auto printed = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 15);
-  double rounded = x;
-  std::from_chars(text, printed.ptr, rounded);
-  return rounded;
+  return util::conv::RoundToDigits(x0 + static_cast<double>(index) * deltaX,
+                                   util::conv::kWrittenDigits);
 }
 
 }  // namespace
