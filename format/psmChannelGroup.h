@@ -13,6 +13,7 @@
 
 #include "format/IChannelDataBlock.h"
 #include "format/psmChannelHeader.h"
+#include "format/psmLineStarts.h"
 #include "format/psmSectionCache.h"
 #include "hx/dsc/Ref.h"
 #include "hx/dsc/StringBase.h"
@@ -167,7 +168,7 @@ class psmChannelGroup {
   static constexpr uint64_t kIndexStep = 8192;
   // The fewest values a first read of a column asks for that make it decoded.
   static constexpr uint64_t kDecodedRead = 65536;
-  psmSectionCache::LineStarts lineStarts_;
+  psmLineStarts lineStarts_;
   // A reader that starts at a noted line, kept for the reads that follow.
   dsc::Ref<util::file::ICsvChannels> rangeReader_;
   uint64_t rangeReaderLine_ = 0;

@@ -9,6 +9,7 @@
 #include "format/psmFileLayerGuard.h"
 #include "format/psmGlobalHeader.h"
 #include "format/psmKeys.h"
+#include "format/psmLineCounter.h"
 #include "hx/dsc/CompareNoCase.h"
 #include "util/binaryfiles/Exception.h"
 
@@ -375,16 +376,23 @@ uint64_t psmChannelGroup::CountDataLines(ICsvBlock& block) {
   // On the way the start of every kIndexStep-th line is noted, so that a
   // range of values, or of a parallel pass, is found without passing over
   // the lines before it.
+  lineStarts_.Clear();
+  psmLineCounter::Count count;
+  if (psmLineCounter::CountInParallel(block, *header_->GetFile(), dataStart_, maxSamples_,
+                                      keys::kChannels, header_->GetDecodeThreads(), kIndexStep,
+                                      lineStarts_, count, header_->GetCountStretchBytes())) {
+    block.Seek(count.end);
+    return count.lines;
+  }
+  lineStarts_.Clear();
   block.Seek(dataStart_);
-  lineStarts_.step = kIndexStep;
-  lineStarts_.positions.clear();
   uint64_t counted = 0;
   while (counted < maxSamples_) {
     const uint64_t most = std::min<uint64_t>(kIndexStep, maxSamples_ - counted);
     const uint64_t lines = block.CountLinesBefore(most, keys::kChannels);
     counted += lines;
     if (lines < most || counted == maxSamples_) break;
-    lineStarts_.positions.push_back(block.GetPosition());
+    lineStarts_.Add(counted, block.GetPosition());
   }
   return counted;
 }
@@ -429,19 +437,18 @@ void psmChannelGroup::ReadRange(uint64_t column, uint64_t start, uint64_t wanted
                                 uint64_t& delivered, double* buffer,
                                 util::file::ICsvFormatter* formatter) {
   // One block of lines: value k is in line k.
-  const uint64_t entry = std::min<uint64_t>(start / kIndexStep, lineStarts_.positions.size());
-  if (entry == 0) {
+  const psmLineStart from = lineStarts_.AtOrBefore(start, dataStart_);
+  if (from.line == 0) {
     reader_->ReadDoubles(column, start, wanted, delivered, buffer, formatter);
     return;
   }
-  const uint64_t first = entry * kIndexStep;
-  if (!rangeReader_ || rangeReaderLine_ != first) {
+  if (!rangeReader_ || rangeReaderLine_ != from.line) {
     const uint64_t lines = reader_->GetNumberOfLines();
-    rangeReader_.reset(util::file::CreateCsvChannels(lineStarts_.positions[entry - 1],
-                                                     reader_->GetBlock(), lines - first));
-    rangeReaderLine_ = first;
+    rangeReader_.reset(
+        util::file::CreateCsvChannels(from.position, reader_->GetBlock(), lines - from.line));
+    rangeReaderLine_ = from.line;
   }
-  rangeReader_->ReadDoubles(column, start - first, wanted, delivered, buffer, formatter);
+  rangeReader_->ReadDoubles(column, start - from.line, wanted, delivered, buffer, formatter);
 }
 
 bool psmChannelGroup::Decodes(const IChannelDataBlock& block) const {

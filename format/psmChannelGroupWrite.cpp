@@ -168,7 +168,7 @@ void psmChannelGroup::Write(ICsvBlock* block, util::file::IFileIO* file) {
     dataStart_ = dataStart;
     maxSamples_ = blockLength;
     cache_.Clear();
-    lineStarts_.positions.clear();
+    lineStarts_.Clear();
     rangeReader_.reset();
     decodeRefused_ = false;
     firstColumn_ = kNoColumn;

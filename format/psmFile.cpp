@@ -32,6 +32,7 @@ void psmFile::Open(const dsc::WString& path, const bool& readOnly) {
     return std::make_unique<psmGlobalHeader>(file_.get(), hideXChannels_, hideCommentChannels_);
   });
   header->SetDecodeThreads(decodeThreads_);
+  header->SetCountStretchBytes(countStretchBytes_);
   header->ReadHeader();
   header_ = std::move(header);
 }

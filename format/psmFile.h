@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "format/IFileHeader.h"
+#include "format/psmLineCounter.h"
 #include "hx/dsc/Ref.h"
 #include "hx/dsc/StringBase.h"
 #include "util/binaryfiles/IFileIO.h"
@@ -39,6 +40,8 @@ class psmFile {
   void ShowXChannels() { hideXChannels_ = false; }
   // The threads a decoding pass may use (0: PSM_THREADS or the machine's).
   void SetDecodeThreads(unsigned threads);
+  // For tests: see psmGlobalHeader::SetCountStretchBytes.
+  void SetCountStretchBytes(uint64_t bytes) { countStretchBytes_ = bytes; }
   int32_t GetFormatCheck() const { return formatCheck_; }
 
  private:
@@ -49,6 +52,7 @@ class psmFile {
   int32_t formatCheck_ = kFormatUnknown;
   bool hideXChannels_ = true;
   unsigned decodeThreads_ = 0;
+  uint64_t countStretchBytes_ = psmLineCounter::kStretchBytes;
   bool hideCommentChannels_ = true;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/IFileHeader.h"
+#include "format/psmLineCounter.h"
 #include "hx/dsc/Ref.h"
 #include "hx/dsc/StringBase.h"
 #include "util/binaryfiles/IFileIO.h"
@@ -86,6 +87,10 @@ class psmGlobalHeader final : public IFileHeader {
   // PSM_THREADS or the machine's hardware threads.
   void SetDecodeThreads(unsigned threads) { decodeThreads_ = threads; }
   unsigned GetDecodeThreads() const;
+  // The bytes a thread counts the lines of at a time while a segment is
+  // opened (for tests: small files counted on several threads).
+  void SetCountStretchBytes(uint64_t bytes) { countStretchBytes_ = bytes; }
+  uint64_t GetCountStretchBytes() const { return countStretchBytes_; }
   // The text as one field: separators, CR and LF become spaces.
   dsc::WString ToFieldText(const dsc::WString& text) const;
   uint32_t GetSegmentCount() const { return static_cast<uint32_t>(segments_.size()); }
@@ -106,6 +111,7 @@ class psmGlobalHeader final : public IFileHeader {
   std::vector<std::unique_ptr<psmLogicalChannelGroup>> channelGroups_;
   bool hideXChannels_;
   unsigned decodeThreads_ = 0;
+  uint64_t countStretchBytes_ = psmLineCounter::kStretchBytes;
   bool hideCommentChannels_;
   dsc::Ref<util::file::ICsvBlock> block_;
   dsc::Ref<util::conv::ITimeFormat> timeOfDayFormat_;

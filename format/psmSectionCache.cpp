@@ -77,7 +77,7 @@ struct ScratchPiece {
 std::atomic<uint64_t> psmSectionCache::processBytes_{0};
 
 bool psmSectionCache::Fill(util::file::ICsvBlock& block, util::file::IFileIO* file, uint64_t start,
-                           uint64_t lines, const LineStarts& lineStarts,
+                           uint64_t lines, const psmLineStarts& lineStarts,
                            const std::vector<bool>& decode, util::file::ICsvFormatter* formatter,
                            double noValue) {
   if (held_ != 0 && lines != lines_) Clear();
@@ -148,18 +148,20 @@ std::vector<psmSectionCache::Range> psmSectionCache::CutRanges(const Pass& pass)
   }
   const uint64_t parts = uint64_t{threads_} * kRangesPerThread;
   uint64_t step = std::max(rangeLines_, (lines + parts - 1) / parts);
-  const LineStarts& noted = pass.lineStarts;
-  if (noted.step != 0 && !noted.positions.empty()) {
-    // Ranges that start at noted lines need no pass to find them.
-    step = (step + noted.step - 1) / noted.step * noted.step;
-    for (uint64_t first = 0; first < lines; first += step) {
-      const uint64_t entry = first / noted.step;
-      if (entry > noted.positions.size()) break;
-      ranges.push_back({first, std::min(step, lines - first),
-                        entry == 0 ? pass.start : noted.positions[entry - 1]});
+  if (!pass.lineStarts.Empty()) {
+    // Ranges that start at noted lines need no pass to find them: each goes
+    // from the noted line at or before its share's start.
+    std::vector<Range> noted;
+    for (uint64_t want = 0; want < lines; want += step) {
+      const psmLineStart at = pass.lineStarts.AtOrBefore(want, pass.start);
+      if (noted.empty() || at.line > noted.back().first) {
+        noted.push_back({at.line, 0, at.position});
+      }
     }
-    if (!ranges.empty() && ranges.back().first + ranges.back().count == lines) return ranges;
-    ranges.clear();
+    for (size_t i = 0; i < noted.size(); ++i) {
+      noted[i].count = (i + 1 < noted.size() ? noted[i + 1].first : lines) - noted[i].first;
+    }
+    if (noted.size() > 1) return noted;
   }
   // Where each range starts, found by passing over whole lines, which costs
   // little next to reading their fields.

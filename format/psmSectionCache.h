@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "format/psmLineStarts.h"
 #include "hx/dsc/LargeArray.h"
 #include "hx/dsc/ThreadPool.h"
 #include "util/binaryfiles/FileIOTmpPtr.h"
@@ -36,13 +37,6 @@ class psmSectionCache {
   static constexpr uint64_t kDefaultWindowBytes = uint64_t{32} << 20;
   // Ranges of fewer lines are not worth a thread.
   static constexpr uint64_t kDefaultRangeLines = 16384;
-
-  // Where some lines of the section start: positions[i] is the position of
-  // line (i + 1) x step; empty when none are known.
-  struct LineStarts {
-    uint64_t step = 0;
-    std::vector<uint64_t> positions;
-  };
 
   psmSectionCache() = default;
   psmSectionCache(const psmSectionCache&) = delete;
@@ -96,7 +90,7 @@ class psmSectionCache {
   // the file, starting at lines of `lineStarts` where it has them; the
   // values are those of a pass on one thread.
   bool Fill(util::file::ICsvBlock& block, util::file::IFileIO* file, uint64_t start, uint64_t lines,
-            const LineStarts& lineStarts, const std::vector<bool>& decode,
+            const psmLineStarts& lineStarts, const std::vector<bool>& decode,
             util::file::ICsvFormatter* formatter, double noValue);
   // The column's values are no longer needed.
   void Release(uint64_t column);
@@ -115,7 +109,7 @@ class psmSectionCache {
     util::file::IFileIO* file;
     util::file::ICsvFormatter* formatter;
     double noValue;
-    const LineStarts& lineStarts;
+    const psmLineStarts& lineStarts;
     uint64_t start;  // the position of the section's first line
     uint64_t lines;
   };

@@ -15,6 +15,7 @@
 #include "format/psmChannelGroup.h"
 #include "format/psmFile.h"
 #include "format/psmGlobalHeader.h"
+#include "format/psmLineCounter.h"
 #include "format/psmSectionCache.h"
 #include "hx/dsc/osdep/winapi/SystemCalls.h"
 #include "tests/format/support/PsmFixture.h"
@@ -330,6 +331,83 @@ TEST_F(ParallelDecode, RangesOfALongColumnAreReadFromTheNearestNotedLine) {
   // None of these reads decoded a whole column.
   for (uint64_t column = 0; column < header->GetSegment(0)->GetBlockCount(); ++column) {
     EXPECT_FALSE(header->GetSegment(0)->HoldsDecoded(column)) << column;
+  }
+}
+
+// Everything a file shows: groups, their names and channels, every value.
+struct Snapshot {
+  std::vector<std::string> names;
+  std::vector<Bits> values;
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+Snapshot Take(const dsc::WString& path, unsigned threads, uint64_t stretchBytes) {
+  psmFile file;
+  file.SetDecodeThreads(threads);
+  file.SetCountStretchBytes(stretchBytes);
+  Snapshot shot;
+  EXPECT_EQ(ThrownCode([&] { file.Open(path, true); }), 0u);
+  if (file.GetHeader() == nullptr) return shot;
+  for (uint32_t g = 0; g < file.GetHeader()->GetChannelGroupCount(); ++g) {
+    IChannelGroup& group = *file.GetHeader()->GetChannelGroup(g);
+    dsc::WString name;
+    group.GetName(name);
+    shot.names.push_back(Narrow(name));
+    for (uint32_t c = 0; c < group.GetChannelCount(); ++c) {
+      IDataChannel& channel = *group.GetChannel(c);
+      std::vector<double> values(channel.GetValueCount());
+      uint32_t read = 0;
+      channel.ReadValues(0, static_cast<uint32_t>(values.size()), read, values.data());
+      Bits bits;
+      for (uint32_t i = 0; i < read; ++i) bits.push_back(std::bit_cast<uint64_t>(values[i]));
+      shot.values.push_back(std::move(bits));
+    }
+  }
+  return shot;
+}
+
+TEST_F(ParallelDecode, LinesCountedOnSeveralThreadsAtOpeningAreThoseOfOneThread) {
+  const Layout& layout = kLayouts[0];
+  const std::string one = MakeFile(layout, 300, 300);
+  const std::string segment = one.substr(one.find("\r\n\r\nChannels") + 2);
+  std::string longLines = MakeFile(layout, 40, 40);
+  for (size_t at = longLines.find("\r\n0\t"); at != std::string::npos;
+       at = longLines.find("\r\n", at + 2)) {
+    // A line far longer than a stretch.
+    longLines.insert(at, std::string(300, ' '));
+    break;
+  }
+  struct Case {
+    const char* label;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"one segment", one},
+      {"three segments, each ended by the next", one + segment + segment},
+      {"fewer lines than samples, no line end at the end",
+       MakeFile(layout, 250, 400).substr(0, MakeFile(layout, 250, 400).size() - 2)},
+      {"more lines than samples", MakeFile(layout, 300, 200)},
+      {"empty lines among the data",
+       [&] {
+         std::string text = one;
+         for (size_t at = text.find("\r\n1\t"); at != std::string::npos && at < text.size() - 400;
+              at = text.find("\r\n", at + 200)) {
+           text.insert(at, "\r\n\r\n");
+         }
+         return text;
+       }()},
+      {"a line longer than a stretch", longLines},
+  };
+  for (const Case& c : cases) {
+    const dsc::WString path = Put("count.psm", c.text);
+    const Snapshot expected = Take(path, 1, psmLineCounter::kStretchBytes);
+    ASSERT_FALSE(expected.values.empty()) << c.label;
+    for (const unsigned threads : {2u, 3u, 7u}) {
+      for (const uint64_t stretch : {uint64_t{13}, uint64_t{200}, uint64_t{1000}}) {
+        EXPECT_EQ(Take(path, threads, stretch), expected)
+            << c.label << ", " << threads << " threads, stretches of " << stretch;
+      }
+    }
   }
 }
 
