@@ -1,5 +1,8 @@
 #include "host/Client.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -475,11 +478,52 @@ std::string PartialName(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// A file without a name in the folder of `path` (O_TMPFILE), open for
+// reading and writing; -1 where the file system offers none.
+int OpenUnnamedBeside(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::string where = folder.empty() ? std::string(".") : folder.string();
+  return ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+}
+
+}  // namespace
+
 void Client::Create(const std::string& path, const MeasurementSpec& plan,
                     const CreateOptions& options) {
-  // The file is made under another name beside its place and replaces an
-  // existing one only once it is complete: a failure leaves the old file as
-  // it was and no part of the new one behind.
+  // The file is made without a name beside its place and linked into place
+  // once it is complete, so that neither a failure nor a killed process
+  // leaves a part of it behind, and an existing file stays as it was until
+  // then. The plug-in writes it through the descriptor's name in /proc.
+  const int unnamed = OpenUnnamedBeside(path);
+  if (unnamed >= 0) {
+    const std::string through = "/proc/self/fd/" + std::to_string(unnamed);
+    try {
+      CreateAt(through, plan, options);
+    } catch (...) {
+      ::close(unnamed);
+      throw;
+    }
+    // A link can only be made under a free name; the rename then replaces an
+    // existing file at once.
+    const std::string partial = PartialName(path);
+    const bool linked =
+        ::linkat(AT_FDCWD, through.c_str(), AT_FDCWD, partial.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    const int linkError = errno;
+    ::close(unnamed);
+    if (!linked) throw Error(eErrFile, path + ": " + std::generic_category().message(linkError));
+    std::error_code ec;
+    std::filesystem::rename(partial, path, ec);
+    if (ec) {
+      std::error_code ignored;
+      std::filesystem::remove(partial, ignored);
+      throw Error(eErrFile, path + ": " + ec.message());
+    }
+    return;
+  }
+  // Without unnamed files: under another name beside its place, renamed
+  // when complete.
   const std::string partial = PartialName(path);
   try {
     CreateAt(partial, plan, options);

@@ -4,6 +4,10 @@
 // or comma and with or without multi headings; and the failures.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -335,6 +339,54 @@ TEST_F(ClientCreate, CreateReplacesAnExistingFile) {
   Client().Create(path, big);
   Client().Create(path, WorkedExample());
   EXPECT_EQ(ReadBytes(ExamplesFolder() / "worked-example.psm"), ReadBytes(path));
+}
+
+// A writer killed in the middle of a large write leaves nothing: no part of
+// the new file beside the destination, which stays as it was, and nothing in
+// the temporary folder.
+TEST_F(ClientCreate, AWriterKilledInTheMiddleLeavesNothingBehind) {
+  const std::string path = scratch_.File("killed.psm");
+  Client().Create(path, WorkedExample());
+  const std::string before = ReadBytes(path);
+  const std::filesystem::path temporary = scratch_.Path() / "tmp";
+  std::filesystem::create_directories(temporary);
+  MeasurementSpec big = WorkedExample();
+  big.groups[0].channels.clear();
+  for (int c = 0; c < 8; ++c) {
+    big.groups[0].channels.push_back(Channel("C" + std::to_string(c), "V", Ramp(400000, c, 0.25)));
+  }
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    ::setenv("PSM_THREADS", "1", 1);
+    const char go = 'w';
+    if (::write(started[1], &go, 1) != 1) ::_exit(3);
+    try {
+      Client().Create(path, big);
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  char go = 0;
+  ASSERT_EQ(::read(started[0], &go, 1), 1);
+  ::usleep(150000);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(started[0]);
+  ::close(started[1]);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the write ended before it was killed";
+  EXPECT_EQ(ReadBytes(path), before);
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_.Path())) {
+    if (entry.path() != temporary) beside.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(beside, std::vector<std::string>{"killed.psm"});
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 TEST_F(ClientCreate, Failures) {
