@@ -1,6 +1,9 @@
 #include "tools/psmtool/App.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "tools/psmtool/Commands.h"
 #include "tools/psmtool/Selection.h"
@@ -8,14 +11,84 @@
 
 namespace psmtool {
 
+namespace {
+
+const char* const kSubcommands[] = {"info", "dump",     "export", "import",
+                                    "plot", "validate", "probe"};
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// The subcommand a mistyped word most likely means: the nearest by edit
+// distance, or one that starts with it; empty when none is near.
+std::string Nearest(const std::string& word) {
+  std::string best;
+  size_t bestDistance = 3;
+  for (const char* name : kSubcommands) {
+    const std::string n = name;
+    const size_t d = n.rfind(word, 0) == 0 ? 0 : EditDistance(word, n);
+    if (d < bestDistance) best = n, bestDistance = d;
+  }
+  return best;
+}
+
+// The arguments with "help [SUBCOMMAND]" turned into "[SUBCOMMAND] --help";
+// an error message for a word where a subcommand belongs that names none.
+std::string Prepare(std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--plugin") {
+      ++i;
+      continue;
+    }
+    if (!a.empty() && a[0] == '-') continue;
+    if (a == "help") {
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+      args.push_back("--help");
+      return {};
+    }
+    for (const char* name : kSubcommands)
+      if (a == name) return {};
+    std::string text = "psmtool: \"" + a + "\" is not a subcommand";
+    const std::string near = Nearest(a);
+    if (!near.empty()) text += "; did you mean \"" + near + "\"?";
+    text += "\nThe subcommands: ";
+    for (const char* name : kSubcommands)
+      text += std::string(name) + (name == std::string("probe") ? "" : ", ");
+    return text + ". Run psmtool --help for more information.\n";
+  }
+  return {};
+}
+
+}  // namespace
+
 int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
             bool errIsTerminal) {
   ToolContext context(argc > 0 ? argv[0] : "psmtool", out, err, errIsTerminal);
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.empty()) args.push_back("psmtool");
+  if (const std::string problem = Prepare(args); !problem.empty()) {
+    err << problem;
+    return kExitUsage;
+  }
   CLI::App app(
       "Opens, inspects, exports, plots and writes Plimsor Measurement files (.psm) "
       "through the plug-in.",
       "psmtool");
   app.require_subcommand(1);
+  app.set_version_flag("--version", "psmtool " PSMTOOL_VERSION);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
     return "psmtool: " + std::string(e.what()) + "\nRun with --help for more information.\n";
   });
@@ -30,6 +103,8 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   infoCmd->add_option("FILE", info.files, "Measurement files")->required();
   infoCmd->add_flag("--stats", info.stats,
                     "Add the minimum, maximum, mean and count of NaN values of each channel");
+  infoCmd->add_flag("--json", info.json,
+                    "The whole listing as JSON for scripts: one object per file, on one line");
 
   DumpOptions dump;
   auto* dumpCmd =
@@ -46,17 +121,46 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   dumpCmd->add_option("--format", dump.format, "Output format")
       ->check(CLI::IsMember({"tsv", "csv", "json"}))
       ->capture_default_str();
+  dumpCmd
+      ->add_option("--time", dump.time,
+                   "The time column before the channels of each X axis: relative (X0 + k * "
+                   "Delta_X in the X unit), absolute (start time plus that, ISO 8601) or none")
+      ->check(CLI::IsMember({"relative", "absolute", "none"}))
+      ->capture_default_str();
+  dumpCmd->add_flag("--align", dump.align,
+                    "One time column for all channels: a row at every X of any channel, empty "
+                    "cells where a channel has no value there");
+  dumpCmd->add_option("-o,--output", dump.out, "The file to write, - for standard output")
+      ->capture_default_str();
 
   ExportOptions exportOpts;
   auto* exportCmd = app.add_subcommand(
       "export",
-      "One CSV file per group: a header row of channel names, then the values (NaN empty)");
-  exportCmd->add_option("FILE", exportOpts.file, "Measurement file")->required();
+      "One CSV file per group (a time column before the channels of each X axis, NaN empty) "
+      "with its metadata in NAME.csv.json beside it, or one HDF5 file per measurement");
+  exportCmd->add_option("FILE", exportOpts.files, "Measurement files")->required();
   exportCmd
       ->add_option("-o,--output", exportOpts.out,
                    "A .csv file (one group; with several, OUT_GROUP.csv beside it) or a folder "
-                   "that gets GROUP.csv per group")
+                   "that gets GROUP.csv per group; - for standard output (one group); with "
+                   "several files a folder that gets one folder per file")
       ->required();
+  exportCmd->add_option("--format", exportOpts.format, "csv, or hdf5 (a .h5 file, or a folder)")
+      ->check(CLI::IsMember({"csv", "hdf5"}))
+      ->capture_default_str();
+  exportCmd
+      ->add_option("--time", exportOpts.time,
+                   "The time column: relative (X0 + k * Delta_X in the X unit), absolute (ISO "
+                   "8601) or none")
+      ->check(CLI::IsMember({"relative", "absolute", "none"}))
+      ->capture_default_str();
+  exportCmd->add_flag("--align", exportOpts.align,
+                      "One time column for all channels, empty cells where a channel has no "
+                      "value");
+  exportCmd->add_flag("--units-row", exportOpts.unitsRow, "A second header row with the units");
+  exportCmd->add_option("-j,--jobs", exportOpts.jobs, "Files exported at the same time")
+      ->check(CLI::Range(1, 256))
+      ->capture_default_str();
 
   ImportOptions import;
   auto* importCmd = app.add_subcommand(
@@ -105,7 +209,9 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   probeCmd->add_option("PLUGIN", probe.plugin, "The plug-in library (default: as --plugin)");
 
   try {
-    app.parse(argc, argv);
+    std::vector<const char*> pointers;
+    for (const auto& a : args) pointers.push_back(a.c_str());
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& e) {
     // Help goes to standard output with status 0, usage errors to standard
     // error with status 1.

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "tools/psmtool/ToolContext.h"
+#include "tools/psmtool/ValueTableWriter.h"
 
 namespace psmtool {
 
 struct InfoOptions {
   std::vector<std::string> files;
   bool stats = false;
+  bool json = false;  // one JSON object per file, on one line
 };
 int RunInfo(ToolContext& context, const InfoOptions& options);
 
@@ -22,12 +24,24 @@ struct DumpOptions {
   std::vector<std::string> channels;
   std::string range;  // empty: all values
   std::string format = "tsv";
+  std::string time = "relative";
+  bool align = false;
+  std::string out = "-";
 };
 int RunDump(ToolContext& context, const DumpOptions& options);
 
+// The table layout that --time, --align and --units-row ask for. Throws
+// SelectionError for an unknown time mode.
+TableOptions TableOptionsOf(const std::string& time, bool align, bool unitsRow);
+
 struct ExportOptions {
-  std::string file;
+  std::vector<std::string> files;
   std::string out;
+  std::string format = "csv";
+  std::string time = "relative";
+  bool align = false;
+  bool unitsRow = false;
+  int jobs = 1;
 };
 int RunExport(ToolContext& context, const ExportOptions& options);
 

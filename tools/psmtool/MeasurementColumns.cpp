@@ -24,6 +24,10 @@ uint64_t MeasurementColumns::Count(size_t column) const {
   return Info(column).valueCount;
 }
 
+XAxis MeasurementColumns::Axis(size_t column) const {
+  return AxisOf(Info(column), measurement_.Root().dateTime);
+}
+
 void MeasurementColumns::Read(size_t column, uint64_t first, uint64_t count,
                               std::vector<double>& out) {
   out = measurement_.ReadValues(group_, channels_.at(column), first, count);

@@ -25,11 +25,11 @@ class MeasurementColumns : public IColumnSource {
   const std::string& Name(size_t column) const override;
   const std::string& Unit(size_t column) const override;
   uint64_t Count(size_t column) const override;
+  XAxis Axis(size_t column) const override;
+  const psm::host::ChannelInfo& Info(size_t column) const;
   void Read(size_t column, uint64_t first, uint64_t count, std::vector<double>& out) override;
 
  private:
-  const psm::host::ChannelInfo& Info(size_t column) const;
-
   psm::host::Measurement& measurement_;
   size_t group_;
   std::vector<size_t> channels_;

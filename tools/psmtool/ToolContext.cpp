@@ -1,6 +1,7 @@
 #include "tools/psmtool/ToolContext.h"
 
 #include "tools/psmtool/ProgressBar.h"
+#include "tools/psmtool/RefusalReason.h"
 
 namespace psmtool {
 
@@ -33,7 +34,12 @@ std::unique_ptr<psm::host::Measurement> ToolContext::Open(const std::string& pat
   psm::host::OpenOptions options;
   options.readOnly = true;
   options.displayXChannels = displayX;
-  return Client().Open(path, options);
+  auto& client = Client();
+  try {
+    return client.Open(path, options);
+  } catch (const psm::host::Error& e) {
+    throw ToolError(kExitFailed, OpenMessage(path, e));
+  }
 }
 
 bool ToolContext::ProgressWanted(uint64_t values) const {
@@ -47,6 +53,28 @@ void ToolContext::Report(const std::string& text) {
 std::string ToolContext::FileMessage(const std::string& path, const std::exception& e) {
   // psm::host::Error reads "host code N: TEXT" already.
   return path + ": " + e.what();
+}
+
+}  // namespace psmtool
+
+namespace psmtool {
+
+namespace {
+
+std::string WithReason(const std::string& path, const std::string& reason,
+                       const std::exception& e) {
+  if (reason.empty()) return ToolContext::FileMessage(path, e);
+  return path + ": " + reason + " (" + e.what() + ")";
+}
+
+}  // namespace
+
+std::string ToolContext::OpenMessage(const std::string& path, const std::exception& e) {
+  return WithReason(path, RefusalReason(path), e);
+}
+
+std::string ToolContext::WriteMessage(const std::string& path, const std::exception& e) {
+  return WithReason(path, WriteRefusalReason(path), e);
 }
 
 }  // namespace psmtool

@@ -42,6 +42,7 @@ class ToolContext {
   std::string pluginPath;  // empty: next to the program
   bool displayX = false;
 
+  const std::string& ProgramPath() const { return programPath_; }
   std::ostream& Out() { return out_; }
   std::ostream& Err() { return err_; }
 
@@ -52,7 +53,7 @@ class ToolContext {
   // found or loaded.
   psm::host::Client& Client();
   // Opens a file read-only (X columns as channels with --display-x).
-  // Throws psm::host::Error when the plug-in refuses it.
+  // Throws ToolError(2) with OpenMessage when the plug-in refuses it.
   std::unique_ptr<psm::host::Measurement> Open(const std::string& path);
 
   // Whether an operation on `values` values shows a progress bar.
@@ -64,6 +65,11 @@ class ToolContext {
   // "PATH: host code N: TEXT" for a failure of the plug-in, "PATH: TEXT"
   // for any other.
   static std::string FileMessage(const std::string& path, const std::exception& e);
+  // "PATH: WHY (host code N: TEXT)" for a file that the plug-in refused to
+  // open, WHY found by looking at the file; FileMessage when nothing is.
+  static std::string OpenMessage(const std::string& path, const std::exception& e);
+  // The same for a file that could not be written.
+  static std::string WriteMessage(const std::string& path, const std::exception& e);
 
  private:
   std::string programPath_;

@@ -30,6 +30,9 @@ int RunValidate(ToolContext& context, const ValidateOptions& options) {
           ReadChannel(*m, g, c, discard, &progress);
       progress.Finish();
       context.Out() << path << ": OK\n";
+    } catch (const ToolError& e) {
+      context.Out() << e.what() << '\n';
+      status = kExitFailed;
     } catch (const psm::host::Error& e) {
       context.Out() << ToolContext::FileMessage(path, e) << '\n';
       status = kExitFailed;

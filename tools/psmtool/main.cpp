@@ -3,9 +3,11 @@
 #include <iostream>
 
 #include "tools/psmtool/App.h"
+#include "tools/psmtool/Interruption.h"
 #include "tools/psmtool/Terminal.h"
 
 int main(int argc, char** argv) {
+  psmtool::Interruption::Start();
   std::ios::sync_with_stdio(false);
   const int status =
       psmtool::RunTool(argc, argv, std::cout, std::cerr, psmtool::StandardErrorIsTerminal());

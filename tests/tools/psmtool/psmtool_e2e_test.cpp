@@ -88,7 +88,9 @@ TEST_F(PsmtoolTest, ValidateSaysOkOrGivesTheHostCode) {
   const Outcome r = Tool({"validate", kExample, bad});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), kExample + ": OK");
-  EXPECT_NE(r.out.find(bad + ": host code 62"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(bad + ": the first line is not the identification line"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("(host code 62)"), std::string::npos) << r.out;
 }
 
 TEST_F(PsmtoolTest, InfoShowsRootAndChannels) {
@@ -115,7 +117,7 @@ TEST_F(PsmtoolTest, InfoGoesOnAfterARefusedFile) {
   const Outcome r = Tool({"info", Path("missing.psm"), kExample});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("Group 0: Run1"), std::string::npos);
-  EXPECT_EQ(r.err.rfind("psmtool: " + Path("missing.psm") + ": host code ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err, "psmtool: " + Path("missing.psm") + ": no such file (host code 62)\n");
 }
 
 TEST_F(PsmtoolTest, DumpFormats) {
@@ -123,12 +125,16 @@ TEST_F(PsmtoolTest, DumpFormats) {
     std::vector<std::string> args;
     const char* out;
   } cases[] = {
-      {{"dump", kExample}, "A\tB\n1.5\t-2\n1.75\t-2.25\n"},
-      {{"dump", kExample, "--format", "csv"}, "A,B\n1.5,-2\n1.75,-2.25\n"},
-      {{"dump", "--channel", "B", "--channel", "0", kExample}, "B\tA\n-2\t1.5\n-2.25\t1.75\n"},
-      {{"dump", kExample, "--range", "1:5", "--group", "Run1"}, "A\tB\n1.75\t-2.25\n"},
-      {{"dump", kExample, "--range", "2:"}, "A\tB\n"},
-      {{"--display-x", "dump", kExample, "--range", ":1"}, "Time\tA\tB\n0\t1.5\t-2\n"},
+      {{"dump", kExample}, "Time\tA\tB\n0\t1.5\t-2\n0.5\t1.75\t-2.25\n"},
+      {{"dump", kExample, "--format", "csv", "--time", "none"}, "A,B\n1.5,-2\n1.75,-2.25\n"},
+      {{"dump", "--channel", "B", "--channel", "0", kExample, "--time", "none"},
+       "B\tA\n-2\t1.5\n-2.25\t1.75\n"},
+      {{"dump", kExample, "--range", "1:5", "--group", "Run1"}, "Time\tA\tB\n0.5\t1.75\t-2.25\n"},
+      {{"dump", kExample, "--range", "2:"}, "Time\tA\tB\n"},
+      {{"dump", kExample, "--time", "absolute", "--channel", "b"},
+       "Time\tB\n2024-03-05T14:07:09.250\t-2\n2024-03-05T14:07:09.750\t-2.25\n"},
+      {{"--display-x", "dump", kExample, "--range", ":1", "--time", "none"},
+       "Time\tA\tB\n0\t1.5\t-2\n"},
   };
   for (const auto& c : cases) {
     const Outcome r = Tool(c.args);
@@ -156,15 +162,17 @@ TEST_F(PsmtoolTest, DumpSelectionErrorsAreWrongUsage) {
   }
   const Outcome missing = Tool({"dump", Path("none.psm")});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find(Path("none.psm") + ": host code "), std::string::npos);
+  EXPECT_NE(missing.err.find(Path("none.psm") + ": no such file (host code 62)"),
+            std::string::npos);
 }
 
 TEST_F(PsmtoolTest, ExportWritesOneCsvPerGroup) {
   const Outcome r = Tool({"export", kExample, "-o", Path("out")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, Path("out/Run1.csv") + "\n");
-  EXPECT_EQ(ReadFile(Path("out/Run1.csv")), "A,B\n1.5,-2\n1.75,-2.25\n");
-  const Outcome file = Tool({"export", kExample, "-o", Path("one.csv")});
+  EXPECT_EQ(ReadFile(Path("out/Run1.csv")), "Time,A,B\n0,1.5,-2\n0.5,1.75,-2.25\n");
+  EXPECT_TRUE(fs::exists(Path("out/Run1.csv.json")));
+  const Outcome file = Tool({"export", kExample, "-o", Path("one.csv"), "--time", "none"});
   ASSERT_EQ(file.status, 0);
   EXPECT_EQ(ReadFile(Path("one.csv")), "A,B\n1.5,-2\n1.75,-2.25\n");
 }
@@ -193,7 +201,7 @@ TEST_F(PsmtoolTest, ImportThenDumpGivesTheValuesBack) {
   EXPECT_NE(info.out.find("Speed         m/s     2000     2000  -5    0.125"), std::string::npos)
       << info.out;
 
-  const Outcome dumped = Tool({"dump", out, "--format", "csv"});
+  const Outcome dumped = Tool({"dump", out, "--format", "csv", "--time", "none"});
   ASSERT_EQ(dumped.status, 0) << dumped.err;
   std::istringstream text(dumped.out);
   CsvReader reader(text);
@@ -233,7 +241,7 @@ TEST_F(PsmtoolTest, ImportWithCommaSeparatedOutput) {
   ASSERT_EQ(Tool({"import", in, "-o", out, "--comma"}).status, 0);
   const std::string written = ReadFile(out);
   EXPECT_NE(written.find("Separator,Comma"), std::string::npos) << written;
-  EXPECT_EQ(Tool({"dump", out}).out, "x\ty\n1\t2\n3\t4\n");
+  EXPECT_EQ(Tool({"dump", out}).out, "Time\tx\ty\n0\t1\t2\n1\t3\t4\n");
 }
 
 TEST_F(PsmtoolTest, ImportRefusesMalformedCsv) {
@@ -289,11 +297,13 @@ TEST_F(PsmtoolTest, SeveralGroups) {
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("Group 1: Run2 (1 channel)"), std::string::npos) << info.out;
 
-  EXPECT_EQ(Tool({"dump", file, "--group", "1"}).out, "C\n7\n\n9\n");
-  EXPECT_EQ(Tool({"dump", file, "--group", "Run2", "--format", "csv"}).out, "C\n7\n\"\"\n9\n");
-  EXPECT_EQ(Tool({"dump", file}).out, "A\tB\n1.5\t-2\n1.75\t-2.25\n");  // the first group
+  EXPECT_EQ(Tool({"dump", file, "--group", "1"}).out, "Depth\tC\n10\t7\n12\t\n14\t9\n");
+  EXPECT_EQ(Tool({"dump", file, "--group", "Run2", "--format", "csv", "--time", "none"}).out,
+            "C\n7\n\"\"\n9\n");
+  EXPECT_EQ(Tool({"dump", file, "--time", "none"}).out,
+            "A\tB\n1.5\t-2\n1.75\t-2.25\n");  // the first group
 
-  const Outcome exported = Tool({"export", file, "-o", Path("two.csv")});
+  const Outcome exported = Tool({"export", file, "-o", Path("two.csv"), "--time", "none"});
   ASSERT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(exported.out, Path("two_Run1.csv") + "\n" + Path("two_Run2.csv") + "\n");
   EXPECT_EQ(ReadFile(Path("two_Run2.csv")), "C\n7\n\"\"\n9\n");
