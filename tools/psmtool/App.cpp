@@ -164,21 +164,41 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
   ImportOptions import;
   auto* importCmd = app.add_subcommand(
-      "import", "A new measurement file from a CSV file whose header row names the channels");
-  importCmd->add_option("IN", import.input, "CSV file (RFC 4180, numbers in C notation)")
+      "import",
+      "A new measurement file from CSV files (one group each) whose header row names the "
+      "channels; the metadata that export writes beside a CSV file (NAME.csv.json) is read "
+      "back");
+  importCmd->add_option("IN", import.inputs, "CSV files (RFC 4180)")->required();
+  importCmd
+      ->add_option("-o,--output", import.out,
+                   "The measurement file to write, - for "
+                   "standard output")
       ->required();
-  importCmd->add_option("-o,--output", import.out, "The measurement file to write")->required();
   importCmd->add_option("--group", import.group,
                         "Group name (default: the CSV file's name without extension)");
   importCmd->add_option("--unit", import.units, "CHANNEL=UNIT, repeatable")
       ->allow_extra_args(false);
-  importCmd->add_option("--x0", import.x0, "X of the first value")->capture_default_str();
-  importCmd->add_option("--dx", import.dx, "X step between values")->capture_default_str();
-  importCmd->add_option("--xname", import.xName, "What X measures")->capture_default_str();
+  importCmd->add_option("--x0", import.x0, "X of the first value (default 0)");
+  importCmd->add_option("--dx", import.dx, "X step between values, above 0 (default 1)");
+  importCmd->add_option("--xname", import.xName, "What X measures (default Time)");
   importCmd->add_option("--xunit", import.xUnit, "The unit of X");
+  importCmd->add_option("--x-column", import.xColumn,
+                        "The column that gives X (numbers, or dates and times that give the "
+                        "start time too): X0 and Delta_X from it; an uneven step is refused");
   importCmd->add_option("--date", import.date,
                         "When the measurement began: YYYY-MM-DD[ hh:mm[:ss[.fff]]] "
                         "(default: now)");
+  importCmd->add_option("--delimiter", import.delimiter,
+                        "The field separator: \",\", \";\" or tab (default: found in the first "
+                        "lines)");
+  importCmd->add_option("--decimal", import.decimal, "The decimal separator: . or ,");
+  importCmd->add_option("--na-values", import.naValues,
+                        "Texts that stand for no value (NaN), comma-separated: NA,n/a");
+  importCmd->add_flag("--units-row", import.unitsRow, "The second row holds the units");
+  importCmd->add_flag("--strict", import.strict,
+                      "Refuse values and names that the file cannot hold instead of warning");
+  importCmd->add_flag("--no-metadata", import.noMetadata,
+                      "Leave aside the metadata beside the CSV file");
   importCmd->add_flag("--comma", import.comma,
                       "Separate the fields of the measurement file with commas instead of Tabs");
 
@@ -199,9 +219,16 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
       ->check(CLI::Range(SvgPlot::kMinHeight, 20000));
 
   ValidateOptions validate;
-  auto* validateCmd =
-      app.add_subcommand("validate", "OK, or the host code and message of the plug-in, per file");
+  auto* validateCmd = app.add_subcommand(
+      "validate",
+      "Opens each file and reads every value; warns of segments cut short, a last line without "
+      "line end, fields that are not numbers, channels of the same name. Exit 0 clean, 3 with "
+      "warnings, 2 refused");
   validateCmd->add_option("FILE", validate.files, "Measurement files")->required();
+  validateCmd->add_flag("--strict", validate.strict, "Warnings refuse the file (exit 2)");
+  validateCmd->add_option("-j,--jobs", validate.jobs, "Files checked at the same time")
+      ->check(CLI::Range(1, 256))
+      ->capture_default_str();
 
   ProbeOptions probe;
   auto* probeCmd = app.add_subcommand(

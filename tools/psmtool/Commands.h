@@ -46,16 +46,23 @@ struct ExportOptions {
 int RunExport(ToolContext& context, const ExportOptions& options);
 
 struct ImportOptions {
-  std::string input;
+  std::vector<std::string> inputs;  // one group each
   std::string out;
   std::string group;  // empty: the input's file name without extension
   std::vector<std::string> units;
-  std::string x0 = "0";
-  std::string dx = "1";
-  std::string xName = "Time";
+  std::string x0;  // empty: 0, or what the metadata or the X column say
+  std::string dx;  // empty: 1, or what the metadata or the X column say
+  std::string xName;
   std::string xUnit;
   std::string date;  // empty: now
   bool comma = false;
+  std::string delimiter;  // empty: found in the first lines
+  std::string decimal;    // empty: '.'
+  std::string naValues;   // comma-separated texts read as NaN
+  bool unitsRow = false;
+  std::string xColumn;
+  bool strict = false;
+  bool noMetadata = false;
 };
 int RunImport(ToolContext& context, const ImportOptions& options);
 
@@ -71,6 +78,8 @@ int RunPlot(ToolContext& context, const PlotOptions& options);
 
 struct ValidateOptions {
   std::vector<std::string> files;
+  bool strict = false;  // warnings refuse the file (exit 2)
+  int jobs = 1;
 };
 int RunValidate(ToolContext& context, const ValidateOptions& options);
 

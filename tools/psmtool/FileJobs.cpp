@@ -29,6 +29,15 @@ int RunOne(ToolContext& context, const std::string& file, const FileJob& job) {
   }
 }
 
+// The status that says more of two: a failure, then wrong usage, then
+// warnings, then success.
+int Worse(int a, int b) {
+  const auto rank = [](int s) {
+    return s == kExitOk ? 0 : s == kExitWarnings ? 1 : s == kExitUsage ? 2 : 3;
+  };
+  return rank(a) >= rank(b) ? a : b;
+}
+
 struct FileCloser {
   void operator()(FILE* f) const {
     if (f) std::fclose(f);
@@ -66,7 +75,7 @@ int RunFileJobs(ToolContext& context, const std::vector<std::string>& files, int
                 const FileJob& job) {
   int status = kExitOk;
   if (jobs <= 1 || files.size() <= 1) {
-    for (const auto& f : files) status = std::max(status, RunOne(context, f, job));
+    for (const auto& f : files) status = Worse(status, RunOne(context, f, job));
     return status;
   }
   context.Out().flush();
@@ -102,7 +111,7 @@ int RunFileJobs(ToolContext& context, const std::vector<std::string>& files, int
       Interruption::AddChild(pid);
       ++next;
     }
-    status = std::max(status, Wait(children[waited], context));
+    status = Worse(status, Wait(children[waited], context));
     children[waited] = {};
     ++waited;
   }

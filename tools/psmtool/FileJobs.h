@@ -14,7 +14,8 @@ namespace psmtool {
 
 // `job` gets a context whose streams collect what it writes; it returns an
 // exit status or throws ToolError / SelectionError as a subcommand does.
-// The result is the largest status of all jobs.
+// The result is the status that says most: a failure, then wrong usage,
+// then warnings, then success.
 using FileJob = std::function<int(ToolContext& context, const std::string& file)>;
 int RunFileJobs(ToolContext& context, const std::vector<std::string>& files, int jobs,
                 const FileJob& job);

@@ -15,8 +15,9 @@ namespace psmtool {
 
 enum ExitStatus : int {
   kExitOk = 0,
-  kExitUsage = 1,   // wrong usage: options, selections
-  kExitFailed = 2,  // a file refused or an operation failed
+  kExitUsage = 1,     // wrong usage: options, selections
+  kExitFailed = 2,    // a file refused or an operation failed
+  kExitWarnings = 3,  // validate: files read, with warnings
 };
 
 // A failure that ends the run with `Status()`; the text is the whole

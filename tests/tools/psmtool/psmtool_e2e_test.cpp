@@ -13,82 +13,24 @@
 
 #include "tools/psmtool/CsvReader.h"
 #include "tools/psmtool/NumberText.h"
+#include "tools/psmtool/support/ToolRun.h"
 #include "tools/psmtool/support/XmlDocument.h"
 
 namespace psmtool {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test;
 
-const std::string kTool = PSM_BINARY_DIR "/bin/psmtool";
-const std::string kExample = PSM_SOURCE_DIR "/examples/worked-example.psm";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-class PsmtoolTest : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!fs::exists(kTool)) GTEST_SKIP() << kTool << " is not built";
-    dir_ = fs::temp_directory_path() /
-           ("psmtool_e2e_" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    const Outcome probe = Tool({"validate", kExample});
-    if (probe.status != 0)
-      GTEST_SKIP() << "the plug-in cannot open the worked example yet: " << probe.out << probe.err;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-
-  // Runs psmtool with `args`; the shell reports the exit status in a file
-  // so that no wait-status macros are needed.
-  Outcome Tool(const std::vector<std::string>& args) {
-    std::string command = Quote(kTool);
-    for (const auto& a : args) command += " " + Quote(a);
-    const fs::path out = dir_ / "stdout", err = dir_ / "stderr", rc = dir_ / "status";
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + "; echo $? >" +
-               Quote(rc.string());
-    Outcome r;
-    if (std::system(command.c_str()) != 0) return r;
-    r.status = std::stoi(ReadFile(rc));
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
-  }
-
-  std::string File(const std::string& name, const std::string& content) {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
-    return (dir_ / name).string();
-  }
-  std::string Path(const std::string& name) { return (dir_ / name).string(); }
-
-  fs::path dir_;
-};
+using PsmtoolTest = ToolTest;
 
 TEST_F(PsmtoolTest, ValidateSaysOkOrGivesTheHostCode) {
   const std::string bad = File("bad.psm", "not a measurement\n");
   const Outcome r = Tool({"validate", kExample, bad});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), kExample + ": OK");
-  EXPECT_NE(r.out.find(bad + ": the first line is not the identification line"), std::string::npos)
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), kExample + ": OK: 1 group, 2 channels, 4 values");
+  EXPECT_NE(r.out.find(bad + ": refused: the first line is not the identification line"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("(host code 62)"), std::string::npos) << r.out;
 }
