@@ -203,19 +203,35 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                       "Separate the fields of the measurement file with commas instead of Tabs");
 
   PlotOptions plot;
-  auto* plotCmd = app.add_subcommand("plot", "An SVG line plot, one panel per group");
+  auto* plotCmd = app.add_subcommand(
+      "plot",
+      "Line plots: one panel per unit (channels of a unit share its y axis), stacked over one "
+      "X axis; SVG, PNG or PDF by the output's extension");
   plotCmd->add_option("FILE", plot.file, "Measurement file")->required();
-  plotCmd->add_option("-o,--output", plot.out, "The SVG file to write")->required();
+  plotCmd
+      ->add_option("-o,--output", plot.out,
+                   "A .svg, .png or .pdf file; - for SVG on standard "
+                   "output")
+      ->required();
   plotCmd->add_option("--group", plot.group,
                       "Group name or 0-based position (default: every group)");
   plotCmd
       ->add_option("--channel", plot.channels,
                    "Channel name or 0-based position, repeatable (default: all)")
       ->allow_extra_args(false);
+  plotCmd
+      ->add_option("--layout", plot.layout,
+                   "by-unit: a panel per unit; shared: a panel per group; per-channel: a "
+                   "panel per channel")
+      ->check(CLI::IsMember({"by-unit", "shared", "per-channel"}))
+      ->capture_default_str();
+  plotCmd->add_option("--from", plot.from, "The smallest X to show");
+  plotCmd->add_option("--to", plot.to, "The largest X to show");
+  plotCmd->add_option("--title", plot.title, "The title over the panels (default: the file name)");
   plotCmd->add_option("--width", plot.width, "Width in pixels")
       ->check(CLI::Range(SvgPlot::kMinWidth, 20000))
       ->capture_default_str();
-  plotCmd->add_option("--height", plot.height, "Height in pixels (default: 360 per panel)")
+  plotCmd->add_option("--height", plot.height, "Height in pixels (default: 300 per panel)")
       ->check(CLI::Range(SvgPlot::kMinHeight, 20000));
 
   ValidateOptions validate;

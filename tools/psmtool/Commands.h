@@ -72,7 +72,10 @@ struct PlotOptions {
   std::string group;  // empty: every group, one panel each
   std::vector<std::string> channels;
   int width = 960;
-  int height = 0;  // 0: 360 per panel
+  int height = 0;                  // 0: 300 per panel
+  std::string layout = "by-unit";  // shared (a panel per group), by-unit, per-channel
+  std::string from, to;            // the X range; empty: all
+  std::string title;               // empty: the file's name
 };
 int RunPlot(ToolContext& context, const PlotOptions& options);
 

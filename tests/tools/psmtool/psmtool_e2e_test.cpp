@@ -195,7 +195,8 @@ TEST_F(PsmtoolTest, ImportRefusesMalformedCsv) {
 
 TEST_F(PsmtoolTest, PlotWritesAnSvgPerGroup) {
   const std::string svg = Path("p.svg");
-  const Outcome r = Tool({"plot", kExample, "-o", svg, "--width", "700", "--height", "300"});
+  const Outcome r = Tool(
+      {"plot", kExample, "-o", svg, "--width", "700", "--height", "300", "--layout", "shared"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto root = test::ParseXml(ReadFile(svg));
   EXPECT_EQ(root->Attribute("width"), "700");
@@ -252,7 +253,10 @@ TEST_F(PsmtoolTest, SeveralGroups) {
 
   // B is only in the first group, C only in the second: one panel each.
   const std::string svg = Path("two.svg");
-  ASSERT_EQ(Tool({"plot", file, "-o", svg, "--channel", "B", "--channel", "C"}).status, 0);
+  ASSERT_EQ(
+      Tool({"plot", file, "-o", svg, "--channel", "B", "--channel", "C", "--layout", "shared"})
+          .status,
+      0);
   const auto root = test::ParseXml(ReadFile(svg));
   std::vector<std::string> texts;
   for (const auto* t : root->All("text")) texts.push_back(t->text);

@@ -110,7 +110,9 @@ TEST_F(Import, CsvAsItComes) {
     for (const auto& e : c.err)
       EXPECT_NE(r.err.find(e), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_EQ(fs::exists(out), c.status == 0) << c.what;
-    if (!c.dump.empty()) EXPECT_EQ(Tool({"dump", out, "--format", "csv"}).out, c.dump) << c.what;
+    if (!c.dump.empty()) {
+      EXPECT_EQ(Tool({"dump", out, "--format", "csv"}).out, c.dump) << c.what;
+    }
   }
 }
 
