@@ -123,7 +123,7 @@ psm::host::GroupSpec ReadGroup(ToolContext& context, const ImportOptions& option
   in.seekg(0);
 
   ProgressBar progress(context.Err(), "reading " + input, ec ? 0 : bytes,
-                       context.ProgressWanted(ec ? 0 : bytes / 10));
+                       context.ProgressWanted(ec ? 0 : bytes / 10), "bytes");
   uint64_t shown = 0;
   CsvImportReport report;
   psm::host::MeasurementSpec read;
@@ -199,6 +199,7 @@ int RunImport(ToolContext& context, const ImportOptions& options) {
                 .string()
           : options.out;
   {
+    // The plug-in writes in one call: the bar says what happens, not how far.
     ProgressBar progress(context.Err(), "writing " + options.out, 1,
                          context.ProgressWanted(values));
     Interruption::RemovePartialsOf(path);
