@@ -214,6 +214,28 @@ class Scripts(unittest.TestCase):
                     self.assertIn(b"interrupted", err)
                 self.assertEqual(left, [])
 
+    def test_bash_completion(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                              "tools", "psmtool", "psmtool.bash-completion")
+        cases = [
+            ("psmtool ex", "export"),
+            ("psmtool --plugin x.so va", "validate"),
+            ("psmtool plot --la", "--layout"),
+            ("psmtool plot f.psm --layout per", "per-channel"),
+            ("psmtool dump f.psm --time ab", "absolute"),
+            ("psmtool export --format h", "hdf5"),
+            ("psmtool dump --format j", "json"),
+            ("psmtool import --x-", "--x-column"),
+            ("psmtool help pl", "plot"),
+        ]
+        for line, expected in cases:
+            with self.subTest(line=line):
+                r = subprocess.run(
+                    ["bash", "-c", 'source "$0"; read -ra COMP_WORDS <<< "$1"; '
+                     'COMP_CWORD=$((${#COMP_WORDS[@]}-1)); _psmtool; echo "${COMPREPLY[*]}"',
+                     script, line], capture_output=True, text=True)
+                self.assertEqual(r.stdout.strip(), expected, r.stderr)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
