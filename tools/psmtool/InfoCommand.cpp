@@ -2,6 +2,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "tools/psmtool/ChannelByChannel.h"
 #include "tools/psmtool/Commands.h"
 #include "tools/psmtool/MeasurementColumns.h"
 #include "tools/psmtool/NumberText.h"
@@ -52,6 +53,7 @@ void PrintMeasurement(ToolContext& context, const std::string& path, Measurement
     for (const auto& g : m.Groups())
       for (const auto& c : g.channels) total += c.valueCount;
   ProgressBar progress(context.Err(), "reading " + path, total, context.ProgressWanted(total));
+  ChannelByChannel reader(context, path, m);
   std::vector<TablePrinter> tables;
   for (size_t g = 0; g < m.Groups().size(); ++g) {
     const auto& group = m.Groups()[g];
@@ -68,7 +70,7 @@ void PrintMeasurement(ToolContext& context, const std::string& path, Measurement
       }
       if (stats) {
         Statistics s;
-        ReadChannel(m, g, c, s, &progress);
+        reader.ReadAll(g, c, s, &progress);
         row.insert(row.end(), {Number(s.Min()), Number(s.Max()),
                                std::isnan(s.Mean()) ? "-" : General(s.Mean(), 10),
                                std::to_string(s.NanCount())});
@@ -116,6 +118,7 @@ void PrintJson(ToolContext& context, const std::string& path, Measurement& m, bo
     for (const auto& g : m.Groups())
       for (const auto& c : g.channels) total += c.valueCount;
   ProgressBar progress(context.Err(), "reading " + path, total, context.ProgressWanted(total));
+  ChannelByChannel reader(context, path, m);
   const auto& root = m.Root();
   nlohmann::json doc{{"file", path},
                      {"name", root.name},
@@ -139,7 +142,7 @@ void PrintJson(ToolContext& context, const std::string& path, Measurement& m, bo
       }
       if (stats) {
         Statistics s;
-        ReadChannel(m, g, c, s, &progress);
+        reader.ReadAll(g, c, s, &progress);
         j["min"] = JsonNumber(s.Min());
         j["max"] = JsonNumber(s.Max());
         j["mean"] = JsonNumber(s.Mean());

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "tools/psmtool/ChannelByChannel.h"
 #include "tools/psmtool/Commands.h"
 #include "tools/psmtool/Interruption.h"
 #include "tools/psmtool/MeasurementColumns.h"
@@ -185,10 +186,11 @@ int RunPlot(ToolContext& context, const PlotOptions& options) {
     try {
       // One channel at a time, in chunks: memory holds a chunk and the
       // points of the picture, not the values.
+      ChannelByChannel reader(context, options.file, *m);
       for (const auto& d : drawn)
         for (uint64_t at = 0; at < d.count; at += kReadChunk) {
-          const auto values = m->ReadValues(d.group, d.channel, d.first + at,
-                                            std::min<uint64_t>(kReadChunk, d.count - at));
+          const auto values = reader.ReadValues(d.group, d.channel, d.first + at,
+                                                std::min<uint64_t>(kReadChunk, d.count - at));
           if (values.empty()) break;
           d.sink->Put(values.data(), values.size());
           progress.Advance(values.size());

@@ -10,8 +10,7 @@ namespace psmtool {
 namespace {
 
 double SteadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // "12.3 M values/s", "850 k values/s", "48.5 MB/s".
@@ -74,7 +73,8 @@ void ProgressBar::Draw(int permille) {
   if (elapsed >= kRateAfter && done_ > 0) {
     const double rate = static_cast<double>(done_) / elapsed;
     line += "  " + Rate(rate, unit_);
-    if (done_ < total_) line += ", " + Duration(static_cast<double>(total_ - done_) / rate) + " left";
+    if (done_ < total_)
+      line += ", " + Duration(static_cast<double>(total_ - done_) / rate) + " left";
   }
   // A shorter line than the one before blanks out the rest of that one.
   const size_t length = line.size() - 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "tools/psmtool/ChannelByChannel.h"
 #include "tools/psmtool/Commands.h"
 #include "tools/psmtool/FileJobs.h"
 #include "tools/psmtool/MeasurementColumns.h"
@@ -47,9 +48,10 @@ int ValidateFile(ToolContext& context, const std::string& path, bool strict) {
   try {
     ProgressBar progress(context.Err(), "reading " + path, total, context.ProgressWanted(total));
     Discard discard;
+    ChannelByChannel reader(context, path, *m);
     for (size_t g = 0; g < groups.size(); ++g)
       for (size_t c = 0; c < groups[g].channels.size(); ++c)
-        ReadChannel(*m, g, c, discard, &progress);
+        reader.ReadAll(g, c, discard, &progress);
   } catch (const psm::host::Error& e) {
     out << path << ": refused: reading the values failed (" << e.what() << ")\n";
     return kExitFailed;
