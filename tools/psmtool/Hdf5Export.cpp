@@ -7,6 +7,7 @@
 #include "tools/psmtool/ExportPaths.h"
 #include "tools/psmtool/Interruption.h"
 #include "tools/psmtool/MeasurementColumns.h"
+#include "tools/psmtool/OutputFile.h"
 #include "tools/psmtool/ProgressBar.h"
 #include "tools/psmtool/TimeAxis.h"
 #include "tools/psmtool/ToolContext.h"
@@ -135,9 +136,8 @@ void WriteHdf5(psm::host::Measurement& m, const std::string& path, ProgressBar* 
     }
     Check(H5Fflush(file, H5F_SCOPE_GLOBAL), path);
   }
-  if (std::rename(partial.c_str(), path.c_str()) != 0)
-    throw ToolError(kExitFailed, path + ": cannot put the file in place");
   cleanup.done = true;
+  PutInPlace(partial, path);
 }
 
 }  // namespace psmtool

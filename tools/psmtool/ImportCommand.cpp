@@ -16,6 +16,7 @@
 #include "tools/psmtool/ExportMetadata.h"
 #include "tools/psmtool/Interruption.h"
 #include "tools/psmtool/NumberText.h"
+#include "tools/psmtool/OutputFile.h"
 #include "tools/psmtool/ProgressBar.h"
 #include "tools/psmtool/Selection.h"
 
@@ -191,19 +192,20 @@ int RunImport(ToolContext& context, const ImportOptions& options) {
     for (const auto& c : g.channels)
       if (c.samples > 0 && c.values.size() > static_cast<uint64_t>(c.samples))
         create.multiHeadings = false;
-  // Standard output gets a file written in the temporary folder first.
+  // Standard output, a device or a pipe gets a file written in the
+  // temporary folder first: the plug-in puts a file in place of its target.
   const bool toStandardOutput = options.out == "-";
+  const bool copied = toStandardOutput || WriteInPlace(options.out);
   const std::string path =
-      toStandardOutput
-          ? (fs::temp_directory_path() / ("psmtool-" + std::to_string(::getpid()) + ".psm"))
-                .string()
-          : options.out;
+      copied ? (fs::temp_directory_path() / ("psmtool-" + std::to_string(::getpid()) + ".psm"))
+                   .string()
+             : options.out;
   {
     // The plug-in writes in one call: the bar says what happens, not how far.
     ProgressBar progress(context.Err(), "writing " + options.out, 1,
                          context.ProgressWanted(values));
     Interruption::RemovePartialsOf(path);
-    if (toStandardOutput) Interruption::RemoveOnSignal(path);
+    if (copied) Interruption::RemoveOnSignal(path);
     try {
       context.Client().Create(path, measurement, create);
     } catch (const psm::host::Error& e) {
@@ -222,6 +224,10 @@ int RunImport(ToolContext& context, const ImportOptions& options) {
     std::remove(path.c_str());
     Interruption::Forget(path);
     return kExitOk;
+  }
+  if (copied) {
+    Interruption::Forget(path);
+    PutInPlace(path, options.out);
   }
   const auto& first = measurement.groups[0];
   const size_t firstValues = first.channels.empty() ? 0 : first.channels[0].values.size();

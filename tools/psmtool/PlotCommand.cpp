@@ -219,10 +219,8 @@ int RunPlot(ToolContext& context, const PlotOptions& options) {
     Interruption::Forget(partial);
     throw;
   }
-  const bool placed = std::rename(partial.c_str(), options.out.c_str()) == 0;
-  if (!placed) std::remove(partial.c_str());
   Interruption::Forget(partial);
-  if (!placed) throw ToolError(kExitFailed, options.out + ": cannot put the file in place");
+  PutInPlace(partial, options.out);
   return kExitOk;
 }
 

@@ -1,6 +1,7 @@
 // What psmtool answers when something is wrong, and what validate warns of,
 // as a user sees it: each row a command line, its exit status and the texts
 // its output must hold.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -121,6 +122,39 @@ TEST_F(Messages, ValidateWarnsOfWhatTheValuesHide) {
         ": OK: 1 group, 2 channels, 4 values\n"},
        {}},
   });
+}
+
+// What is not a plain file is written into, never replaced: a link stays a
+// link to the file it names, a pipe a pipe (and /dev/null a device).
+TEST_F(Messages, OutputIntoALinkOrAPipeKeepsIt) {
+  namespace fs = std::filesystem;
+  const std::string csv = File("a.csv", "a\n1\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string target;
+  } cases[] = {
+      {{"dump", kExample, "-o"}, "link.tsv"},
+      {{"export", kExample, "-o"}, "link.csv"},
+      {{"import", csv, "-o"}, "link.psm"},
+      {{"plot", kExample, "-o"}, "link.png"},
+  };
+  for (const auto& c : cases) {
+    const std::string real = File("real-" + c.target, "");
+    fs::create_symlink(real, Path(c.target));
+    auto args = c.args;
+    args.push_back(Path(c.target));
+    const Outcome r = Tool(args);
+    EXPECT_EQ(r.status, 0) << c.target << r.err;
+    EXPECT_TRUE(fs::is_symlink(Path(c.target))) << c.target;
+    EXPECT_GT(fs::file_size(real), 0u) << c.target;
+  }
+  ASSERT_EQ(::mkfifo(Path("pipe.tsv").c_str(), 0600), 0);
+  const Outcome piped =
+      Shell("cat " + Quote(Path("pipe.tsv")) + " > " + Quote(Path("got")) + " & " + Quote(kTool) +
+            " dump " + Quote(kExample) + " -o " + Quote(Path("pipe.tsv")) + "; wait");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(ReadFile(Path("got")), "Time\tA\tB\n0\t1.5\t-2\n0.5\t1.75\t-2.25\n");
+  EXPECT_EQ(fs::status(Path("pipe.tsv")).type(), fs::file_type::fifo);
 }
 
 }  // namespace
