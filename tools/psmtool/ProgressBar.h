@@ -35,9 +35,6 @@ class ProgressBar {
   static constexpr int kWidth = 30;
   // The rate is shown once this many seconds have passed.
   static constexpr double kRateAfter = 0.5;
-  std::string unit_;
-  std::function<double()> clock_;
-  double start_ = 0;
   std::ostream& out_;
   std::string label_;
   uint64_t total_;
@@ -45,6 +42,9 @@ class ProgressBar {
   bool enabled_;
   int shown_ = -1;  // permille last drawn
   size_t lineLength_ = 0;
+  std::string unit_;
+  std::function<double()> clock_;
+  double start_ = 0;
 };
 
 }  // namespace psmtool

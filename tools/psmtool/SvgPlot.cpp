@@ -211,10 +211,13 @@ void SvgPlot::WritePanel(std::ostream& out, size_t index, Panel& panel, double t
       legend.push_back({std::move(text), plotRight + 12 + (i / perColumn) * kLegendColumnWidth,
                         plotTop + 10 + (i % perColumn) * kLegendRow, i});
     }
-    if (shown < texts.size())
-      legend.push_back({"+" + std::to_string(texts.size() - shown) + " more",
-                        plotRight + 12 + (shown / perColumn) * kLegendColumnWidth,
+    if (shown < texts.size()) {
+      std::string more = "+";
+      more += std::to_string(texts.size() - shown);
+      more += " more";
+      legend.push_back({std::move(more), plotRight + 12 + (shown / perColumn) * kLegendColumnWidth,
                         plotTop + 10 + (shown % perColumn) * kLegendRow, SIZE_MAX});
+    }
   }
   const double plotWidth = plotRight - plotLeft;
 

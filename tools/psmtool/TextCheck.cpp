@@ -77,7 +77,7 @@ TextCheckResult CheckText(const std::string& path) {
         continue;
       case kHeader:
         if (key == "separator" && fields.size() > 1)
-          separators = Lower(Trimmed(fields[1])) == "comma" ? "," : "\t";
+          separators.assign(1, Lower(Trimmed(fields[1])) == "comma" ? ',' : '\t');
         else if (key == "decimal_separator" && fields.size() > 1)
           decimalComma = Trimmed(fields[1]) == ",";
         else if (key == "time")

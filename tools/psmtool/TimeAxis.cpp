@@ -91,7 +91,7 @@ std::string IsoDateTime(const psm::host::DateTime& start, double seconds) {
   if (rest < 0) rest += 86400000, --days;
   int64_t y, m, d;
   CivilFromDays(days, y, m, d);
-  char text[48];
+  char text[128];
   std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lld",
                 static_cast<long long>(y), static_cast<long long>(m), static_cast<long long>(d),
                 static_cast<long long>(rest / 3600000), static_cast<long long>(rest / 60000 % 60),

@@ -131,7 +131,10 @@ void ValueTableWriter::WriteHeader(std::ostream& out, TextFormat format) {
     std::vector<std::string> fields;
     for (const auto& c : layout_) fields.push_back(field(c));
     if (format == TextFormat::kTsv) {
-      for (size_t i = 0; i < fields.size(); ++i) text += (i ? "\t" : "") + TsvName(fields[i]);
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) text += '\t';
+        text += TsvName(fields[i]);
+      }
       text += '\n';
     } else {
       AppendCsvRecord(text, fields, ',');

@@ -156,7 +156,8 @@ class RoundTrip : public ToolTest {
       auto dump = nlohmann::json::parse(
           Tool({"dump", path, "--group", std::to_string(g), "--format", "json"}).out);
       dump.erase("file");
-      text += "\n" + dump.dump();
+      text += '\n';
+      text += dump.dump();
     }
     return text;
   }

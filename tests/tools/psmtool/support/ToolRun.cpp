@@ -57,7 +57,10 @@ Outcome ToolTest::Shell(const std::string& command) {
 
 Outcome ToolTest::Tool(const std::vector<std::string>& args, const std::string& input) {
   std::string command = Quote(kTool);
-  for (const auto& a : args) command += " " + Quote(a);
+  for (const auto& a : args) {
+    command += ' ';
+    command += Quote(a);
+  }
   const fs::path in = dir_ / ".stdin";
   std::ofstream(in, std::ios::binary) << input;
   return Shell(command + " <" + Quote(in.string()));
