@@ -143,6 +143,36 @@ TEST_F(Import, ToStandardOutputLeavesNoFile) {
   EXPECT_FALSE(fs::exists("-"));
 }
 
+TEST_F(Import, ExportToStandardOutputAndOfSeveralFiles) {
+  const std::string two = kExamples + "two-segments.psm";
+  RunCases({
+      {{"export", kExample, "-o", "-"}, 0, {"Time,A,B\n0,1.5,-2\n0.5,1.75,-2.25\n"}, {}},
+      {{"export", two, "-o", "-"}, 1, {}, {"-o - writes one group to standard output"}},
+      {{"export", kExample, two, "-o", "-"}, 1, {}, {"-o - takes one file"}},
+      {{"export", kExample, two, "-o", "@all", "-j", "2"},
+       0,
+       {Path("all/worked-example/Run1.csv") + "\n" + Path("all/two-segments/Warm-up.csv") + "\n" +
+        Path("all/two-segments/Load.csv") + "\n"},
+       {}},
+      {{"export", kExample, "-o", "@u.csv", "--units-row"}, 0, {}, {}},
+      {{"export", kExample, "-o", "@h", "--format", "hdf5"}, 0, {"@h/worked-example.h5"}, {}},
+      {{"export", kExample, "-o", "-", "--format", "hdf5"}, 1, {}, {"--format hdf5 writes a file"}},
+  });
+  EXPECT_FALSE(fs::exists("-"));
+  EXPECT_EQ(ReadFile(Path("u.csv")), "Time,A,B\n,V,V\n0,1.5,-2\n0.5,1.75,-2.25\n");
+  // The units row goes back through the metadata; without it, --units-row.
+  const Outcome back = Tool({"import", Path("u.csv"), "-o", Path("u.psm")});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_NE(back.err.find("names, units and X axes from " + Path("u.csv.json")), std::string::npos)
+      << back.err;
+  fs::remove(Path("u.csv.json"));
+  ASSERT_EQ(
+      Tool({"import", Path("u.csv"), "-o", Path("v.psm"), "--units-row", "--x-column", "0"}).status,
+      0);
+  const std::string info = Tool({"info", Path("v.psm")}).out;
+  EXPECT_NE(info.find("A        V          2        2   0      0.5"), std::string::npos) << info;
+}
+
 class RoundTrip : public ToolTest {
  protected:
   // Everything but the file's own name: the groups, channels, units, X
