@@ -128,18 +128,19 @@ uint64_t CountRecords(std::istream& in, char delimiter) {
   return records;
 }
 
-bool FitsCodePage(std::string_view text) {
+std::string AsWritten(std::string_view text) {
   // The characters of 0x80-0x9F in Windows-1252; 0xA0-0xFF are Latin-1.
   static const char32_t kHigh[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
                                    0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC,
                                    0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+  std::string out;
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     char32_t cp;
     size_t n;
     if (b < 0x80) {
-      ++i;
+      out += text[i++];
       continue;
     }
     if ((b & 0xE0) == 0xC0)
@@ -149,15 +150,20 @@ bool FitsCodePage(std::string_view text) {
     else if ((b & 0xF8) == 0xF0)
       cp = b & 0x07, n = 4;
     else
-      return false;
-    if (i + n > text.size()) return false;
+      cp = 0xFFFD, n = 1;
+    if (i + n > text.size()) n = text.size() - i, cp = 0xFFFD;
     for (size_t k = 1; k < n; ++k)
       cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    const bool fits = (cp >= 0xA0 && cp <= 0xFF) ||
+                      std::find(std::begin(kHigh), std::end(kHigh), cp) != std::end(kHigh);
+    out += fits ? std::string(text.substr(i, n)) : std::string("?");
     i += n;
-    if (cp >= 0xA0 && cp <= 0xFF) continue;
-    if (std::find(std::begin(kHigh), std::end(kHigh), cp) == std::end(kHigh)) return false;
   }
-  return true;
+  return out;
+}
+
+bool FitsCodePage(std::string_view text) {
+  return AsWritten(text) == text;
 }
 
 psm::host::MeasurementSpec ReadCsvMeasurement(std::istream& in, const CsvImportOptions& options,
@@ -360,6 +366,16 @@ psm::host::MeasurementSpec ReadCsvMeasurement(std::istream& in, const CsvImportO
                                      " has characters outside the file's code page "
                                      "(Windows-1252), written as \"?\"");
     }
+    // Names that differ only in what the code page cannot hold become one.
+    for (size_t a = 0; a < group.channels.size(); ++a)
+      for (size_t b = a + 1; b < group.channels.size(); ++b) {
+        const auto& x = group.channels[a].name;
+        const auto& y = group.channels[b].name;
+        if (x != y && AsWritten(x) == AsWritten(y))
+          report->warnings.push_back("columns " + Quoted(headings[sourceColumn[a]]) + " and " +
+                                     Quoted(headings[sourceColumn[b]]) + " are both written as " +
+                                     Quoted(AsWritten(x)));
+      }
     if (!FitsCodePage(group.name))
       report->warnings.push_back("the group name " + Quoted(group.name) +
                                  " has characters outside the file's code page (Windows-1252), "

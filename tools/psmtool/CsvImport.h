@@ -70,7 +70,9 @@ psm::host::MeasurementSpec ReadCsvMeasurement(
     uint64_t records = 0);
 
 // Whether every character of UTF-8 `text` has a place in the code page
-// that measurement files are written in (Windows-1252).
+// that measurement files are written in (Windows-1252); the text with '?'
+// for each character that has none, as the file will hold it.
 bool FitsCodePage(std::string_view text);
+std::string AsWritten(std::string_view text);
 
 }  // namespace psmtool

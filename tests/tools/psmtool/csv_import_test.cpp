@@ -120,5 +120,27 @@ TEST(CsvImport, ReportsProgressInBytes) {
   EXPECT_EQ(seen.back(), text.size());
 }
 
+TEST(CsvImport, TextAsTheCodePageHoldsIt) {
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9 \xC2\xB0"
+       "C",
+       "caf\xC3\xA9 \xC2\xB0"
+       "C"},                                 // Latin-1
+      {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},  // the euro sign has a place
+      {"\xCE\x94p", "?p"},
+      {"\xE6\xB8\xA9\xE5\xBA\xA6", "??"},
+      {"\xF0\x9F\x98\x80!", "?!"},
+      {"cut \xE6\xB8", "cut ?"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AsWritten(c.text), c.written) << c.text;
+    EXPECT_EQ(FitsCodePage(c.text), std::string(c.text) == c.written) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace psmtool

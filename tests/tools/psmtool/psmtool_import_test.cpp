@@ -87,6 +87,13 @@ TEST_F(Import, CsvAsItComes) {
         "outside the file's code page (Windows-1252), written as \"?\"",
         "column \"\xCE\x94p\": the name"},
        ""},
+      {"two names that the code page makes one",
+       "\xE6\xB8\xA9\xE5\xBA\xA6,\xE6\xB9\xBF\xE5\xBA\xA6\n1,2\n",
+       {},
+       0,
+       {"columns \"\xE6\xB8\xA9\xE5\xBA\xA6\" and \"\xE6\xB9\xBF\xE5\xBA\xA6\" are both written as "
+        "\"??\""},
+       ""},
       {"names outside the code page, --strict",
        "\xCE\x94p\n1\n",
        {"--strict"},
