@@ -38,7 +38,9 @@ int ValidateFile(ToolContext& context, const std::string& path, bool strict) {
   try {
     m = context.Open(path);
   } catch (const ToolError& e) {
-    out << path << ": refused: " << std::string(e.what()).substr(path.size() + 2) << '\n';
+    std::string why = e.what();
+    if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+    out << path << ": refused: " << why << '\n';
     return kExitFailed;
   }
   const auto& groups = m->Groups();
