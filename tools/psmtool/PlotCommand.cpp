@@ -102,8 +102,13 @@ int RunPlot(ToolContext& context, const PlotOptions& options) {
   } else {
     for (size_t g = 0; g < groups.size(); ++g)
       for (size_t c : SelectChannelsPresent(groups[g], options.channels)) picked.emplace_back(g, c);
-    if (picked.empty() && !options.channels.empty())
-      throw SelectionError("no group has the channels asked for");
+    if (picked.empty() && !options.channels.empty()) {
+      std::vector<std::string_view> names;
+      for (const auto& g : groups)
+        for (const auto& c : g.channels) names.push_back(c.name);
+      throw SelectionError("no group has the channels asked for; the channels are " +
+                           NameList(names));
+    }
   }
   std::erase_if(picked,
                 [&](const auto& p) { return !groups[p.first].channels[p.second].hasWaveform; });

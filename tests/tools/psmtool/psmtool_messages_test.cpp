@@ -80,6 +80,11 @@ TEST_F(Messages, UsageErrorsSayWhatToDo) {
        {},
        {"\"Temperature\" is in group \"Load\" (--group Load)"}},
       {{"dump", two, "--group", "Run9"}, 1, {}, {"the groups are \"Warm-up\", \"Load\""}},
+      {{"plot", two, "-o", "-", "--channel", "Nope"},
+       1,
+       {},
+       {"no group has the channels asked for; the channels are \"Voltage\", \"Current\", "
+        "\"Temperature\""}},
       {{"dump", kExample, "--channel", "b", "--time", "none"}, 0, {"B\n-2\n-2.25\n"}, {}},
       {{"dump", two, "--group", "load", "--time", "none"}, 0, {"Temperature\n"}, {}},
       {{"dump", kExample, "--time", "later"}, 1, {}, {"--time"}},
