@@ -2,6 +2,8 @@
 // metadata beside it, or one HDF5 file per measurement; several files at
 // once, in parallel with -j.
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "tools/psmtool/Commands.h"
 #include "tools/psmtool/ExportMetadata.h"
@@ -86,6 +88,8 @@ void ExportHdf5(ToolContext& context, const std::string& file, const std::string
   if (!EndsWith(out, ".h5") && !EndsWith(out, ".hdf5")) {
     MakeFolder(out);
     path = (fs::path(out) / (FileStem(fs::path(file).stem().string(), 0) + ".h5")).string();
+  } else {
+    MakeFolder(fs::path(out).parent_path().string());
   }
   auto m = context.Open(file);
   const uint64_t total = TotalValues(*m);
@@ -103,17 +107,26 @@ int RunExport(ToolContext& context, const ExportOptions& options) {
   const bool several = options.files.size() > 1;
   if (several && options.out == "-")
     throw SelectionError("-o - takes one file; for several, name a folder");
+  // Several files: a folder (CSV) or a .h5 file (HDF5) each in OUT, named
+  // after the file, with a number where two files share a name.
+  std::map<std::string, std::string> stems;
+  std::set<std::string> used;
+  for (const auto& file : options.files) {
+    if (stems.count(file)) continue;
+    const std::string base = FileStem(fs::path(file).stem().string(), 0);
+    std::string stem = base;
+    for (int n = 2; used.count(stem); ++n) stem = base + "_" + std::to_string(n);
+    used.insert(stem);
+    stems[file] = stem;
+  }
   return RunFileJobs(
       context, options.files, options.jobs, [&](ToolContext& job, const std::string& file) {
-        // Several files: a folder for each in OUT (CSV), or
-        // STEM.h5 in OUT.
-        std::string out = options.out;
-        if (several && !hdf5)
-          out = (fs::path(out) / FileStem(fs::path(file).stem().string(), 0)).string();
+        const fs::path folder(options.out);
         if (hdf5)
-          ExportHdf5(job, file, several ? options.out : out);
+          ExportHdf5(job, file,
+                     several ? (folder / (stems.at(file) + ".h5")).string() : options.out);
         else
-          ExportCsv(job, file, out, table);
+          ExportCsv(job, file, several ? (folder / stems.at(file)).string() : options.out, table);
         return kExitOk;
       });
 }

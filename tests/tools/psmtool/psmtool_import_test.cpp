@@ -166,6 +166,21 @@ TEST_F(Import, ExportToStandardOutputAndOfSeveralFiles) {
       {{"export", kExample, "-o", "-", "--format", "hdf5"}, 1, {}, {"--format hdf5 writes a file"}},
   });
   EXPECT_FALSE(fs::exists("-"));
+  // Two files of one name go to two places.
+  fs::create_directories(Path("a"));
+  fs::create_directories(Path("b"));
+  fs::copy_file(kExample, Path("a/run.psm"));
+  fs::copy_file(kExamples + "two-segments.psm", Path("b/run.psm"));
+  RunCases({
+      {{"export", "@a/run.psm", "@b/run.psm", "-o", "@same"},
+       0,
+       {Path("same/run/Run1.csv") + "\n" + Path("same/run_2/Warm-up.csv") + "\n"},
+       {}},
+      {{"export", "@a/run.psm", "@b/run.psm", "-o", "@same", "--format", "hdf5"},
+       0,
+       {Path("same/run.h5") + "\n" + Path("same/run_2.h5") + "\n"},
+       {}},
+  });
   EXPECT_EQ(ReadFile(Path("u.csv")), "Time,A,B\n,V,V\n0,1.5,-2\n0.5,1.75,-2.25\n");
   // The units row goes back through the metadata; without it, --units-row.
   const Outcome back = Tool({"import", Path("u.csv"), "-o", Path("u.psm")});
