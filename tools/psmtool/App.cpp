@@ -262,7 +262,7 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     return code == 0 ? kExitOk : kExitUsage;
   }
 
-  try {
+  return context.Reporting([&] {
     if (infoCmd->parsed()) return RunInfo(context, info);
     if (dumpCmd->parsed()) return RunDump(context, dump);
     if (exportCmd->parsed()) return RunExport(context, exportOpts);
@@ -270,17 +270,8 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (plotCmd->parsed()) return RunPlot(context, plot);
     if (validateCmd->parsed()) return RunValidate(context, validate);
     if (probeCmd->parsed()) return RunProbe(context, probe);
-  } catch (const SelectionError& e) {
-    context.Report(e.what());
-    return kExitUsage;
-  } catch (const ToolError& e) {
-    context.Report(e.what());
-    return e.Status();
-  } catch (const std::exception& e) {
-    context.Report(e.what());
-    return kExitFailed;
-  }
-  return kExitUsage;
+    return static_cast<int>(kExitUsage);
+  });
 }
 
 }  // namespace psmtool

@@ -39,13 +39,6 @@ void MakeFolder(const std::string& folder) {
   if (ec) throw ToolError(kExitFailed, folder + ": " + ec.message());
 }
 
-uint64_t TotalValues(const psm::host::Measurement& m) {
-  uint64_t total = 0;
-  for (const auto& g : m.Groups())
-    for (const auto& c : g.channels) total += c.valueCount;
-  return total;
-}
-
 void ExportCsv(ToolContext& context, const std::string& file, const std::string& out,
                const TableOptions& table) {
   auto m = context.Open(file);

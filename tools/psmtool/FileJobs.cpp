@@ -15,18 +15,7 @@ namespace psmtool {
 namespace {
 
 int RunOne(ToolContext& context, const std::string& file, const FileJob& job) {
-  try {
-    return job(context, file);
-  } catch (const SelectionError& e) {
-    context.Report(e.what());
-    return kExitUsage;
-  } catch (const ToolError& e) {
-    context.Report(e.what());
-    return e.Status();
-  } catch (const std::exception& e) {
-    context.Report(file + ": " + e.what());
-    return kExitFailed;
-  }
+  return context.Reporting([&] { return job(context, file); }, file + ": ");
 }
 
 // The status that says more of two: a failure, then wrong usage, then

@@ -48,10 +48,7 @@ TablePrinter ChannelTable(bool stats) {
 // so that a failing read leaves no half-written report.
 void PrintMeasurement(ToolContext& context, const std::string& path, Measurement& m, bool stats,
                       bool blankLineFirst) {
-  uint64_t total = 0;
-  if (stats)
-    for (const auto& g : m.Groups())
-      for (const auto& c : g.channels) total += c.valueCount;
+  const uint64_t total = stats ? TotalValues(m) : 0;
   ProgressBar progress(context.Err(), "reading " + path, total, context.ProgressWanted(total));
   ChannelByChannel reader(context, path, m);
   std::vector<TablePrinter> tables;
@@ -113,10 +110,7 @@ nlohmann::json Date(const psm::host::DateTime& t) {
 
 // The whole listing as one JSON object on one line.
 void PrintJson(ToolContext& context, const std::string& path, Measurement& m, bool stats) {
-  uint64_t total = 0;
-  if (stats)
-    for (const auto& g : m.Groups())
-      for (const auto& c : g.channels) total += c.valueCount;
+  const uint64_t total = stats ? TotalValues(m) : 0;
   ProgressBar progress(context.Err(), "reading " + path, total, context.ProgressWanted(total));
   ChannelByChannel reader(context, path, m);
   const auto& root = m.Root();

@@ -33,6 +33,13 @@ void MeasurementColumns::Read(size_t column, uint64_t first, uint64_t count,
   out = measurement_.ReadValues(group_, channels_.at(column), first, count);
 }
 
+uint64_t TotalValues(const psm::host::Measurement& measurement) {
+  uint64_t total = 0;
+  for (const auto& g : measurement.Groups())
+    for (const auto& c : g.channels) total += c.valueCount;
+  return total;
+}
+
 void ReadChannel(psm::host::Measurement& measurement, size_t group, size_t channel,
                  IValueSink& sink, ProgressBar* progress) {
   measurement.ReadAll(group, channel, kReadChunk, [&](const double* values, size_t n) {

@@ -35,6 +35,9 @@ class MeasurementColumns : public IColumnSource {
   std::vector<size_t> channels_;
 };
 
+// The number of values of all channels of a file.
+uint64_t TotalValues(const psm::host::Measurement& measurement);
+
 // Every value of a channel into `sink`, in chunks.
 void ReadChannel(psm::host::Measurement& measurement, size_t group, size_t channel,
                  IValueSink& sink, ProgressBar* progress);

@@ -2,6 +2,7 @@
 
 #include "tools/psmtool/ProgressBar.h"
 #include "tools/psmtool/RefusalReason.h"
+#include "tools/psmtool/Selection.h"
 
 namespace psmtool {
 
@@ -44,6 +45,21 @@ std::unique_ptr<psm::host::Measurement> ToolContext::Open(const std::string& pat
 
 bool ToolContext::ProgressWanted(uint64_t values) const {
   return ProgressBar::Wanted(values, errIsTerminal_);
+}
+
+int ToolContext::Reporting(const std::function<int()>& body, const std::string& prefix) {
+  try {
+    return body();
+  } catch (const SelectionError& e) {
+    Report(e.what());
+    return kExitUsage;
+  } catch (const ToolError& e) {
+    Report(e.what());
+    return e.Status();
+  } catch (const std::exception& e) {
+    Report(prefix + e.what());
+    return kExitFailed;
+  }
 }
 
 void ToolContext::Report(const std::string& text) {

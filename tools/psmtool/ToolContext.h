@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -62,6 +63,10 @@ class ToolContext {
 
   // "psmtool: TEXT" on the error stream.
   void Report(const std::string& text);
+  // Runs `body`, reporting what it throws: SelectionError as wrong usage,
+  // ToolError with its status, anything else as a failure (its text after
+  // `prefix`). The exit status.
+  int Reporting(const std::function<int()>& body, const std::string& prefix = "");
 
   // "PATH: host code N: TEXT" for a failure of the plug-in, "PATH: TEXT"
   // for any other.
