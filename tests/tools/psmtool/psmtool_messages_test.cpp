@@ -64,6 +64,35 @@ TEST_F(Messages, ARefusedFileSaysWhy) {
   EXPECT_NE(piped.err.find("/dev/stdin: not a regular file"), std::string::npos) << piped.err;
 }
 
+// Root reads every file, so the files that a user may not read are tried
+// as the unprivileged user "nobody".
+TEST_F(Messages, NoPermissionIsSaid) {
+  if (::geteuid() != 0 || Shell("command -v setpriv").status != 0)
+    GTEST_SKIP() << "needs root and setpriv to act as another user";
+  namespace fs = std::filesystem;
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const std::string secret = File("secret.psm", ReadFile(kExample));
+  fs::permissions(secret, fs::perms::none);
+  const std::string locked = File("locked/run.psm", ReadFile(kExample));
+  fs::permissions(Path("locked"), fs::perms::owner_all);
+  const struct {
+    std::string file;
+    std::string message;
+  } cases[] = {
+      {secret, secret + ": no permission to read it (host code 62)"},
+      {locked, locked + ": no permission to reach it (host code 62)"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = Shell("setpriv --reuid=65534 --regid=65534 --clear-groups " + Quote(kTool) +
+                            " info " + Quote(c.file));
+    if (r.err.find("cannot load plug-in") != std::string::npos ||
+        r.err.find("Permission denied") != std::string::npos)
+      GTEST_SKIP() << "the build is not readable by nobody: " << r.err;
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(Messages, UsageErrorsSayWhatToDo) {
   const std::string two = kExamples + "two-segments.psm";
   RunCases({
