@@ -80,7 +80,7 @@ int RunFileJobs(ToolContext& context, const std::vector<std::string>& files, int
       const pid_t pid = ::fork();
       if (pid < 0) throw ToolError(kExitFailed, "cannot start a job (fork failed)");
       if (pid == 0) {
-        Interruption::Start();
+        Interruption::StartInChild();
         std::ostringstream out, err;
         int code;
         {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -70,7 +71,43 @@ std::set<std::string> PartialsNow(const std::string& path) {
   ::_exit(128 + signal);
 }
 
+// A forked child's files, for its signal handler: fixed storage, changed
+// only while the signals are blocked.
+constexpr size_t kPathBytes = 4096;
+bool childMode = false;
+char childFiles[Interruption::kChildFiles][kPathBytes];
+volatile sig_atomic_t childCount = 0;
+
+extern "C" void RemoveChildFilesAndExit(int signal) {
+  for (sig_atomic_t i = 0; i < childCount; ++i) ::unlink(childFiles[i]);
+  ::_exit(128 + signal);
+}
+
+// Runs `change` with the two signals blocked.
+template <typename F>
+void Blocked(F change) {
+  const sigset_t set = Signals();
+  sigset_t old;
+  ::pthread_sigmask(SIG_BLOCK, &set, &old);
+  change();
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
 }  // namespace
+
+void Interruption::StartInChild() {
+  childMode = true;
+  childCount = 0;
+  struct sigaction action {};
+  action.sa_handler = RemoveChildFilesAndExit;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+  const sigset_t set = Signals();
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
 
 void Interruption::Start() {
   const sigset_t set = Signals();
@@ -91,12 +128,32 @@ void Interruption::Start() {
 }
 
 void Interruption::RemoveOnSignal(const std::string& path) {
+  if (childMode) {
+    if (path.size() >= kPathBytes) return;
+    Blocked([&] {
+      if (childCount >= kChildFiles) return;
+      std::memcpy(childFiles[childCount], path.c_str(), path.size() + 1);
+      childCount = childCount + 1;
+    });
+    return;
+  }
   Registry& r = State();
   std::lock_guard lock(r.mutex);
   r.files.push_back(path);
 }
 
 void Interruption::Forget(const std::string& path) {
+  if (childMode) {
+    Blocked([&] {
+      for (sig_atomic_t i = 0; i < childCount; ++i)
+        if (path == childFiles[i]) {
+          childCount = childCount - 1;
+          if (i != childCount) std::memcpy(childFiles[i], childFiles[childCount], kPathBytes);
+          return;
+        }
+    });
+    return;
+  }
   Registry& r = State();
   std::lock_guard lock(r.mutex);
   r.files.erase(std::remove(r.files.begin(), r.files.end(), path), r.files.end());

@@ -14,8 +14,13 @@ class Interruption {
  public:
   // Blocks the two signals in the calling thread and every thread started
   // after it, and starts the thread that waits for them. Call it first in
-  // main, before any other thread exists, and again in a forked child.
+  // main, before any other thread exists.
   static void Start();
+  // In a forked child, which starts no thread (a child of a process with
+  // threads may not): a signal handler removes the files registered here,
+  // at most kChildFiles at a time.
+  static void StartInChild();
+  static constexpr int kChildFiles = 16;
 
   // A file to remove on a signal, until forgotten.
   static void RemoveOnSignal(const std::string& path);

@@ -214,6 +214,33 @@ class Scripts(unittest.TestCase):
                     self.assertIn(b"interrupted", err)
                 self.assertEqual(left, [])
 
+        # Export of several files at once: the jobs end, and so do their files.
+        psm = os.path.join(self.tmp, "big.psm")
+        run("import", csv, "-o", psm)
+        copy = os.path.join(self.tmp, "big2.psm")
+        with open(psm, "rb") as a, open(copy, "wb") as b:
+            b.write(a.read())
+        for fmt in ("csv", "hdf5"):
+            with self.subTest(export=fmt):
+                out = os.path.join(self.tmp, "out-" + fmt)
+                p = subprocess.Popen([TOOL, "export", psm, copy, "-o", out, "-j", "2",
+                                      "--format", fmt],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+                def partials():
+                    found = []
+                    for root, _, names in os.walk(out):
+                        found += [n for n in names if n.endswith(".partial")]
+                    return found
+
+                deadline = time.time() + 20
+                while time.time() < deadline and p.poll() is None and not partials():
+                    time.sleep(0.002)
+                p.send_signal(signal.SIGINT)
+                _, err = p.communicate(timeout=30)
+                self.assertIn(p.returncode, (0, 130), err)
+                self.assertEqual(partials(), [])
+
     def test_bash_completion(self):
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                               "tools", "psmtool", "psmtool.bash-completion")
