@@ -151,6 +151,13 @@ int RunPlot(ToolContext& context, const PlotOptions& options) {
     }
   }
   if (titles.empty()) throw SelectionError("no channel to draw: X channels are the X axis");
+  // Beyond this the panels would be too low to read and the picture huge.
+  constexpr size_t kMostPanels = 64;
+  if (titles.size() > kMostPanels)
+    throw SelectionError("--layout " + options.layout + " makes " +
+                         std::to_string(titles.size()) + " panels, more than " +
+                         std::to_string(kMostPanels) +
+                         "; pick channels with --channel or give --layout shared");
 
   const int height =
       options.height > 0 ? options.height : 40 + kPanelHeight * static_cast<int>(titles.size());

@@ -119,6 +119,9 @@ TEST_F(Plot, ManyChannelsKeepTheLegendOffTheValues) {
   }
   EXPECT_TRUE(more);
   EXPECT_LT(entries, 100u);
+  const Outcome panels = Tool({"plot", psm, "-o", "-", "--layout", "per-channel"});
+  EXPECT_EQ(panels.status, 1);
+  EXPECT_NE(panels.err.find("makes 1000 panels, more than 64"), std::string::npos) << panels.err;
   EXPECT_GT(plotRight, 960 / 2.0);  // most of the width stays the plot's
 }
 
