@@ -120,6 +120,22 @@ TEST(CsvImport, ReportsProgressInBytes) {
   EXPECT_EQ(seen.back(), text.size());
 }
 
+TEST(CsvImport, SniffsTheFieldSeparator) {
+  const struct {
+    const char* head;
+    char separator;
+  } cases[] = {
+      {"a,b\n1,2\n", ','},
+      {"a;b\n1,5;2,25\n3;4\n", ';'},  // decimal commas do not split evenly
+      {"a\tb\tc\n1\t2\t3\n", '\t'},
+      {"\"x;y\",b\n1,2\n", ','},         // a separator in quotes does not count
+      {"single\n1\n2\n", ','},           // one column: the comma
+      {"a;b\n1;2\n3;4\n5;", ';'},        // the cut last line is not looked at
+      {"a,b;c\n1,2;3\n4,5,6;7\n", ';'},  // the one that splits evenly
+  };
+  for (const auto& c : cases) EXPECT_EQ(SniffDelimiter(c.head), c.separator) << c.head;
+}
+
 TEST(CsvImport, TextAsTheCodePageHoldsIt) {
   const struct {
     const char* text;
