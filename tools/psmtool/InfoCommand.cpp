@@ -1,12 +1,15 @@
 // psmtool info: root attributes and a table of channels per group.
 #include <cmath>
+#include <nlohmann/json.hpp>
 
+#include "tools/psmtool/ChannelByChannel.h"
 #include "tools/psmtool/Commands.h"
 #include "tools/psmtool/MeasurementColumns.h"
 #include "tools/psmtool/NumberText.h"
 #include "tools/psmtool/ProgressBar.h"
 #include "tools/psmtool/Statistics.h"
 #include "tools/psmtool/TablePrinter.h"
+#include "tools/psmtool/TimeAxis.h"
 
 namespace psmtool {
 
@@ -45,11 +48,9 @@ TablePrinter ChannelTable(bool stats) {
 // so that a failing read leaves no half-written report.
 void PrintMeasurement(ToolContext& context, const std::string& path, Measurement& m, bool stats,
                       bool blankLineFirst) {
-  uint64_t total = 0;
-  if (stats)
-    for (const auto& g : m.Groups())
-      for (const auto& c : g.channels) total += c.valueCount;
+  const uint64_t total = stats ? TotalValues(m) : 0;
   ProgressBar progress(context.Err(), "reading " + path, total, context.ProgressWanted(total));
+  ChannelByChannel reader(context, path, m);
   std::vector<TablePrinter> tables;
   for (size_t g = 0; g < m.Groups().size(); ++g) {
     const auto& group = m.Groups()[g];
@@ -66,7 +67,7 @@ void PrintMeasurement(ToolContext& context, const std::string& path, Measurement
       }
       if (stats) {
         Statistics s;
-        ReadChannel(m, g, c, s, &progress);
+        reader.ReadAll(g, c, s, &progress);
         row.insert(row.end(), {Number(s.Min()), Number(s.Max()),
                                std::isnan(s.Mean()) ? "-" : General(s.Mean(), 10),
                                std::to_string(s.NanCount())});
@@ -99,6 +100,56 @@ void PrintMeasurement(ToolContext& context, const std::string& path, Measurement
   }
 }
 
+nlohmann::json JsonNumber(double v) {
+  return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr);
+}
+
+nlohmann::json Date(const psm::host::DateTime& t) {
+  return t.valid ? nlohmann::json(IsoDateTime(t)) : nlohmann::json(nullptr);
+}
+
+// The whole listing as one JSON object on one line.
+void PrintJson(ToolContext& context, const std::string& path, Measurement& m, bool stats) {
+  const uint64_t total = stats ? TotalValues(m) : 0;
+  ProgressBar progress(context.Err(), "reading " + path, total, context.ProgressWanted(total));
+  ChannelByChannel reader(context, path, m);
+  const auto& root = m.Root();
+  nlohmann::json doc{{"file", path},
+                     {"name", root.name},
+                     {"description", root.description},
+                     {"author", root.author},
+                     {"date", Date(root.dateTime)}};
+  auto& groups = doc["groups"] = nlohmann::json::array();
+  for (size_t g = 0; g < m.Groups().size(); ++g) {
+    const auto& group = m.Groups()[g];
+    nlohmann::json channels = nlohmann::json::array();
+    for (size_t c = 0; c < group.channels.size(); ++c) {
+      const ChannelInfo& ch = group.channels[c];
+      nlohmann::json j{{"name", ch.name}, {"unit", ch.unit}, {"values", ch.valueCount}};
+      if (ch.hasWaveform) {
+        j["samples"] = ch.samples;
+        j["x0"] = JsonNumber(ch.x0);
+        j["deltaX"] = JsonNumber(ch.deltaX);
+        j["xName"] = ch.xName;
+        j["xUnit"] = ch.xUnit;
+        j["startTime"] = Date(ch.startTime);
+      }
+      if (stats) {
+        Statistics s;
+        reader.ReadAll(g, c, s, &progress);
+        j["min"] = JsonNumber(s.Min());
+        j["max"] = JsonNumber(s.Max());
+        j["mean"] = JsonNumber(s.Mean());
+        j["nan"] = s.NanCount();
+      }
+      channels.push_back(std::move(j));
+    }
+    groups.push_back({{"name", group.name}, {"channels", std::move(channels)}});
+  }
+  progress.Finish();
+  context.Out() << doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
 }  // namespace
 
 int RunInfo(ToolContext& context, const InfoOptions& options) {
@@ -107,8 +158,14 @@ int RunInfo(ToolContext& context, const InfoOptions& options) {
   for (const auto& path : options.files) {
     try {
       auto m = context.Open(path);
-      PrintMeasurement(context, path, *m, options.stats, !first);
+      if (options.json)
+        PrintJson(context, path, *m, options.stats);
+      else
+        PrintMeasurement(context, path, *m, options.stats, !first);
       first = false;
+    } catch (const ToolError& e) {
+      context.Report(e.what());
+      status = kExitFailed;
     } catch (const psm::host::Error& e) {
       context.Report(ToolContext::FileMessage(path, e));
       status = kExitFailed;

@@ -24,9 +24,20 @@ uint64_t MeasurementColumns::Count(size_t column) const {
   return Info(column).valueCount;
 }
 
+XAxis MeasurementColumns::Axis(size_t column) const {
+  return AxisOf(Info(column), measurement_.Root().dateTime);
+}
+
 void MeasurementColumns::Read(size_t column, uint64_t first, uint64_t count,
                               std::vector<double>& out) {
   out = measurement_.ReadValues(group_, channels_.at(column), first, count);
+}
+
+uint64_t TotalValues(const psm::host::Measurement& measurement) {
+  uint64_t total = 0;
+  for (const auto& g : measurement.Groups())
+    for (const auto& c : g.channels) total += c.valueCount;
+  return total;
 }
 
 void ReadChannel(psm::host::Measurement& measurement, size_t group, size_t channel,

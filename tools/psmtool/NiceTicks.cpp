@@ -90,7 +90,10 @@ std::string TickLabel(int64_t n, int exponent, bool scientific) {
     }
     const int power = exponent + static_cast<int>(digits.size()) - 1;
     out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
     return out + "e" + std::to_string(power);
   }
   if (exponent >= 0) return out + digits + std::string(exponent, '0');

@@ -1,6 +1,8 @@
 // What the user picks out of a file: a range of values, a group, channels.
 // Groups and channels are named by name, or by their 0-based position when
-// no group or channel has that name and the text is a number.
+// no group or channel has that name and the text is a number, or by the one
+// name that equals the text without regard to case. A name not found gives
+// the names there are.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +35,14 @@ ValueRange ParseRange(std::string_view text);
 size_t SelectGroup(const std::vector<psm::host::GroupInfo>& groups, std::string_view which);
 
 // The positions of the channels named by `which`, in that order; all
-// channels when `which` is empty. Throws SelectionError.
+// channels when `which` is empty. Throws SelectionError, which names the
+// group of `others` that has a channel not found in `group`.
 std::vector<size_t> SelectChannels(const psm::host::GroupInfo& group,
-                                   const std::vector<std::string>& which);
+                                   const std::vector<std::string>& which,
+                                   const std::vector<psm::host::GroupInfo>* others = nullptr);
+
+// "\"A\", \"B\" and 3 more": names for a message; "none" for no names.
+std::string NameList(const std::vector<std::string_view>& names);
 
 // Like SelectChannels, but leaves out names and positions that the group
 // does not have: for a selection applied to several groups at once.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tools/psmtool/NiceTicks.h"
+#include "tools/psmtool/RefusalReason.h"
 #include "tools/psmtool/TablePrinter.h"
 #include "tools/psmtool/XmlText.h"
 
@@ -23,6 +24,12 @@ constexpr double kLabelFont = 12;
 constexpr double kCharWidth = 0.6;  // average advance of sans-serif, of the font size
 constexpr double kLegendRow = 18;
 constexpr double kSwatch = 18;
+constexpr double kPictureTitle = 32;
+constexpr double kPictureTitleFont = 16;
+// The legend goes beside the plot when it would take more rows than this
+// above it, in columns of at most this width.
+constexpr int kLegendRowsAbove = 2;
+constexpr double kLegendColumnWidth = 190;
 
 constexpr const char* kColours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
                                     "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
@@ -107,26 +114,68 @@ void SvgPlot::Write(std::ostream& out) {
       << "\" viewBox=\"0 0 " << width_ << ' ' << height_ << "\" font-family=\"sans-serif\">\n";
   if (!title_.empty()) out << "<title>" << XmlEscaped(title_) << "</title>\n";
   out << "<rect width=\"" << width_ << "\" height=\"" << height_ << "\" fill=\"white\"/>\n";
-  const double panelHeight = panels_.empty() ? height_ : double(height_) / panels_.size();
+  double top = 0;
+  if (!title_.empty()) {
+    out << "<text class=\"title\" x=\"" << Coord(width_ / 2.0) << "\" y=\"22\" font-size=\""
+        << kPictureTitleFont << "\" font-weight=\"bold\" text-anchor=\"middle\">"
+        << XmlEscaped(title_) << "</text>\n";
+    top = kPictureTitle;
+  }
+  // One X axis only for series of one X quantity and unit.
+  bool share = sharedX_;
+  const SeriesInfo* firstSeries = nullptr;
+  for (const auto& p : panels_)
+    for (const auto& s : p.series) {
+      if (!firstSeries) firstSeries = &s.info;
+      if (s.info.xName != firstSeries->xName || s.info.xUnit != firstSeries->xUnit) share = false;
+    }
+  std::optional<Range> shared;
+  if (fixedX_) {
+    shared = Range{xFrom_, xTo_};
+  } else if (share) {
+    for (const auto& p : panels_)
+      if (const auto r = XRange(p))
+        shared = shared ? Range{std::min(shared->lo, r->lo), std::max(shared->hi, r->hi)} : *r;
+  }
+  const double panelHeight =
+      panels_.empty() ? height_ - top : (height_ - top) / static_cast<double>(panels_.size());
   for (size_t i = 0; i < panels_.size(); ++i)
-    WritePanel(out, i, panels_[i], i * panelHeight, panelHeight);
+    WritePanel(out, i, panels_[i], top + i * panelHeight, panelHeight,
+               shared ? shared : XRange(panels_[i]), !share || i + 1 == panels_.size());
   out << "</svg>\n";
 }
 
-void SvgPlot::WritePanel(std::ostream& out, size_t index, Panel& panel, double top, double height) {
-  const double plotLeft = kLeft;
-  const double plotRight = width_ - kRight;
-  const double plotWidth = plotRight - plotLeft;
+std::optional<SvgPlot::Range> SvgPlot::XRange(const Panel& panel) const {
+  std::optional<Range> r;
+  for (const auto& s : panel.series) {
+    const uint64_t n = std::max(s.info.count, s.values->Received());
+    if (n == 0) continue;
+    const double a = s.info.x0;
+    const double b = s.info.x0 + static_cast<double>(n - 1) * s.info.deltaX;
+    r = r ? Range{std::min({r->lo, a, b}), std::max({r->hi, a, b})}
+          : Range{std::min(a, b), std::max(a, b)};
+  }
+  return r;
+}
 
-  // The legend: entries side by side, wrapped into rows below the title.
+void SvgPlot::WritePanel(std::ostream& out, size_t index, Panel& panel, double top, double height,
+                         std::optional<Range> xRange, bool xLabels) {
+  const double plotLeft = kLeft;
+  double plotRight = width_ - kRight;
+
+  // The legend: entries side by side, wrapped into rows below the title; when
+  // that takes too many rows, in columns beside the plot, as many as fit in
+  // a third of the width, the last entry saying how many more there are.
   struct Entry {
     std::string text;
     double x;
     double y;
+    size_t series;  // its colour; none for "+N more"
   };
   std::vector<Entry> legend;
   double x = plotLeft;
   int row = 0;
+  std::vector<std::string> texts;
   for (auto& s : panel.series) {
     std::string text = WithUnit(s.info.name, s.info.unit);
     if (!s.values->HasFinite()) text += " (no values)";
@@ -135,31 +184,52 @@ void SvgPlot::WritePanel(std::ostream& out, size_t index, Panel& panel, double t
       x = plotLeft;
       ++row;
     }
-    legend.push_back({std::move(text), x, top + 44 + row * kLegendRow});
+    legend.push_back({text, x, top + 44 + row * kLegendRow, legend.size()});
+    texts.push_back(std::move(text));
     x += w;
   }
-  const int rows = legend.empty() ? 0 : row + 1;
+  const bool beside = row + 1 > kLegendRowsAbove;
+  const int rows = legend.empty() || beside ? 0 : row + 1;
   const double plotTop = top + 32 + rows * kLegendRow + 4;
-  const double plotBottom = std::max(top + height - kBottom, plotTop + 20);
+  const double bottom = xLabels ? kBottom : 14;
+  const double plotBottom = std::max(top + height - bottom, plotTop + 20);
   const double plotHeight = plotBottom - plotTop;
+  if (beside) {
+    legend.clear();
+    const size_t perColumn = std::max<size_t>(1, static_cast<size_t>(plotHeight / kLegendRow));
+    const size_t maxColumns =
+        std::max<size_t>(1, static_cast<size_t>((width_ / 3.0) / kLegendColumnWidth));
+    const size_t columns = std::min(maxColumns, (texts.size() + perColumn - 1) / perColumn);
+    const size_t room = perColumn * columns;
+    const size_t shown = texts.size() <= room ? texts.size() : room - 1;
+    plotRight = width_ - kRight - columns * kLegendColumnWidth;
+    const size_t maxChars =
+        static_cast<size_t>((kLegendColumnWidth - kSwatch - 16) / (kLegendFont * kCharWidth));
+    for (size_t i = 0; i < shown; ++i) {
+      std::string text = texts[i];
+      if (TablePrinter::Width(text) > maxChars) text = Shortened(text, maxChars - 3);
+      legend.push_back({std::move(text), plotRight + 12 + (i / perColumn) * kLegendColumnWidth,
+                        plotTop + 10 + (i % perColumn) * kLegendRow, i});
+    }
+    if (shown < texts.size()) {
+      std::string more = "+";
+      more += std::to_string(texts.size() - shown);
+      more += " more";
+      legend.push_back({std::move(more), plotRight + 12 + (shown / perColumn) * kLegendColumnWidth,
+                        plotTop + 10 + (shown % perColumn) * kLegendRow, SIZE_MAX});
+    }
+  }
+  const double plotWidth = plotRight - plotLeft;
 
-  // Ranges: X from the series' X0, Delta_X and number of values, Y from the
-  // values, widened to ticks.
-  bool anyValues = false, anyX = false;
+  // Ranges: X as given (from the series' X0, Delta_X and number of values),
+  // Y from the values, widened to ticks.
+  bool anyValues = false;
   double ylo = 0, yhi = 1, xlo = 0, xhi = 1;
+  if (xRange) xlo = xRange->lo, xhi = xRange->hi;
   std::vector<std::string> xNames, units;
   for (auto& s : panel.series) {
     units.push_back(s.info.unit);
     xNames.push_back(s.info.xName.empty() ? "Index" : WithUnit(s.info.xName, s.info.xUnit));
-    const uint64_t n = std::max(s.info.count, s.values->Received());
-    if (n > 0) {
-      const double a = s.info.x0;
-      const double b = s.info.x0 + static_cast<double>(n - 1) * s.info.deltaX;
-      if (!anyX) xlo = xhi = a;
-      anyX = true;
-      xlo = std::min({xlo, a, b});
-      xhi = std::max({xhi, a, b});
-    }
     if (s.values->HasFinite()) {
       if (!anyValues) ylo = s.values->Min(), yhi = s.values->Max();
       anyValues = true;
@@ -204,23 +274,26 @@ void SvgPlot::WritePanel(std::ostream& out, size_t index, Panel& panel, double t
   for (double v : yTicks.values)
     out << "<line x1=\"" << Coord(plotLeft - 4) << "\" y1=\"" << Coord(sy(v)) << "\" x2=\""
         << Coord(plotLeft) << "\" y2=\"" << Coord(sy(v)) << "\"/>\n";
-  for (double v : xTicks.values)
-    out << "<line x1=\"" << Coord(sx(v)) << "\" y1=\"" << Coord(plotBottom) << "\" x2=\""
-        << Coord(sx(v)) << "\" y2=\"" << Coord(plotBottom + 4) << "\"/>\n";
+  if (xLabels)
+    for (double v : xTicks.values)
+      out << "<line x1=\"" << Coord(sx(v)) << "\" y1=\"" << Coord(plotBottom) << "\" x2=\""
+          << Coord(sx(v)) << "\" y2=\"" << Coord(plotBottom + 4) << "\"/>\n";
   out << "</g>\n<g font-size=\"" << kTickFont << "\" fill=\"#222\">\n";
   for (size_t i = 0; i < yTicks.values.size(); ++i)
     out << "<text x=\"" << Coord(plotLeft - 7) << "\" y=\"" << Coord(sy(yTicks.values[i]) + 4)
         << "\" text-anchor=\"end\">" << XmlEscaped(yTicks.labels[i]) << "</text>\n";
-  for (size_t i = 0; i < xTicks.values.size(); ++i)
-    out << "<text x=\"" << Coord(sx(xTicks.values[i])) << "\" y=\"" << Coord(plotBottom + 17)
-        << "\" text-anchor=\"middle\">" << XmlEscaped(xTicks.labels[i]) << "</text>\n";
+  if (xLabels)
+    for (size_t i = 0; i < xTicks.values.size(); ++i)
+      out << "<text x=\"" << Coord(sx(xTicks.values[i])) << "\" y=\"" << Coord(plotBottom + 17)
+          << "\" text-anchor=\"middle\">" << XmlEscaped(xTicks.labels[i]) << "</text>\n";
   out << "</g>\n";
 
   // Axis names.
   const std::string xName = xNames.empty() ? "Index" : JoinDistinct(xNames);
-  out << "<text class=\"x-label\" x=\"" << Coord(plotLeft + plotWidth / 2) << "\" y=\""
-      << Coord(plotBottom + 37) << "\" font-size=\"" << kLabelFont << "\" text-anchor=\"middle\">"
-      << XmlEscaped(xName) << "</text>\n";
+  if (xLabels)
+    out << "<text class=\"x-label\" x=\"" << Coord(plotLeft + plotWidth / 2) << "\" y=\""
+        << Coord(plotBottom + 37) << "\" font-size=\"" << kLabelFont << "\" text-anchor=\"middle\">"
+        << XmlEscaped(xName) << "</text>\n";
   const std::string yName = JoinDistinct(units);
   if (!yName.empty()) {
     const double mid = plotTop + plotHeight / 2;
@@ -283,9 +356,10 @@ void SvgPlot::WritePanel(std::ostream& out, size_t index, Panel& panel, double t
   out << "<g class=\"legend\" font-size=\"" << kLegendFont << "\">\n";
   for (size_t i = 0; i < legend.size(); ++i) {
     const Entry& e = legend[i];
-    out << "<line x1=\"" << Coord(e.x) << "\" y1=\"" << Coord(e.y - 4) << "\" x2=\""
-        << Coord(e.x + kSwatch) << "\" y2=\"" << Coord(e.y - 4) << "\" stroke=\"" << Colour(i)
-        << "\" stroke-width=\"2.5\"/>\n";
+    if (e.series != SIZE_MAX)
+      out << "<line x1=\"" << Coord(e.x) << "\" y1=\"" << Coord(e.y - 4) << "\" x2=\""
+          << Coord(e.x + kSwatch) << "\" y2=\"" << Coord(e.y - 4) << "\" stroke=\""
+          << Colour(e.series) << "\" stroke-width=\"2.5\"/>\n";
     out << "<text x=\"" << Coord(e.x + kSwatch + 6) << "\" y=\"" << Coord(e.y) << "\">"
         << XmlEscaped(e.text) << "</text>\n";
   }

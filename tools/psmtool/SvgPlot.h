@@ -1,13 +1,17 @@
-// An SVG line plot of series of values: one panel per group of series, each
-// with a title, a legend naming every series and its unit in its colour,
+// An SVG line plot of series of values: a title over panels of series, each
+// panel with a title, a legend naming every series and its unit in its
+// colour (in rows above the plot, or for many series in columns beside it,
+// cut with "+N more" where even those do not fit, never over the values),
 // axes with ticks at nice steps and grid lines, the X axis in the series' X
-// quantity and unit. Values arrive through a sink per series and are reduced
+// quantity and unit. With a shared X axis every panel spans the same X and
+// only the lowest one labels it. Values arrive through a sink per series and are reduced
 // on the fly to a minimum/maximum pair per pixel column, so the size of the
 // picture depends on its width, not on the number of values.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,6 +41,14 @@ class SvgPlot {
   SvgPlot(int width, int height);
 
   void SetTitle(std::string title) { title_ = std::move(title); }
+  // One X range for all panels, labelled under the lowest one.
+  void ShareX(bool shared) { sharedX_ = shared; }
+  // The X range to show; by default that of the values.
+  void SetXRange(double from, double to) {
+    xFrom_ = from;
+    xTo_ = to;
+    fixedX_ = true;
+  }
   size_t AddPanel(std::string title);
   // A series in a panel; its values go into the returned sink, which lives
   // as long as the plot.
@@ -61,11 +73,21 @@ class SvgPlot {
     std::string title;
     std::vector<Series> series;
   };
-  void WritePanel(std::ostream& out, size_t index, Panel& panel, double top, double height);
+  struct Range {
+    double lo, hi;
+  };
+  // The X range of a panel's values, widened to be drawn; none without
+  // values.
+  std::optional<Range> XRange(const Panel& panel) const;
+  void WritePanel(std::ostream& out, size_t index, Panel& panel, double top, double height,
+                  std::optional<Range> xRange, bool xLabels);
 
   int width_;
   int height_;
   std::string title_;
+  bool sharedX_ = false;
+  bool fixedX_ = false;
+  double xFrom_ = 0, xTo_ = 1;
   std::vector<Panel> panels_;
 };
 

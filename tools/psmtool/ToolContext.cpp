@@ -1,6 +1,8 @@
 #include "tools/psmtool/ToolContext.h"
 
 #include "tools/psmtool/ProgressBar.h"
+#include "tools/psmtool/RefusalReason.h"
+#include "tools/psmtool/Selection.h"
 
 namespace psmtool {
 
@@ -33,11 +35,31 @@ std::unique_ptr<psm::host::Measurement> ToolContext::Open(const std::string& pat
   psm::host::OpenOptions options;
   options.readOnly = true;
   options.displayXChannels = displayX;
-  return Client().Open(path, options);
+  auto& client = Client();
+  try {
+    return client.Open(path, options);
+  } catch (const psm::host::Error& e) {
+    throw ToolError(kExitFailed, OpenMessage(path, e));
+  }
 }
 
 bool ToolContext::ProgressWanted(uint64_t values) const {
   return ProgressBar::Wanted(values, errIsTerminal_);
+}
+
+int ToolContext::Reporting(const std::function<int()>& body, const std::string& prefix) {
+  try {
+    return body();
+  } catch (const SelectionError& e) {
+    Report(e.what());
+    return kExitUsage;
+  } catch (const ToolError& e) {
+    Report(e.what());
+    return e.Status();
+  } catch (const std::exception& e) {
+    Report(prefix + e.what());
+    return kExitFailed;
+  }
 }
 
 void ToolContext::Report(const std::string& text) {
@@ -47,6 +69,28 @@ void ToolContext::Report(const std::string& text) {
 std::string ToolContext::FileMessage(const std::string& path, const std::exception& e) {
   // psm::host::Error reads "host code N: TEXT" already.
   return path + ": " + e.what();
+}
+
+}  // namespace psmtool
+
+namespace psmtool {
+
+namespace {
+
+std::string WithReason(const std::string& path, const std::string& reason,
+                       const std::exception& e) {
+  if (reason.empty()) return ToolContext::FileMessage(path, e);
+  return path + ": " + reason + " (" + e.what() + ")";
+}
+
+}  // namespace
+
+std::string ToolContext::OpenMessage(const std::string& path, const std::exception& e) {
+  return WithReason(path, RefusalReason(path), e);
+}
+
+std::string ToolContext::WriteMessage(const std::string& path, const std::exception& e) {
+  return WithReason(path, WriteRefusalReason(path), e);
 }
 
 }  // namespace psmtool

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -15,8 +16,9 @@ namespace psmtool {
 
 enum ExitStatus : int {
   kExitOk = 0,
-  kExitUsage = 1,   // wrong usage: options, selections
-  kExitFailed = 2,  // a file refused or an operation failed
+  kExitUsage = 1,     // wrong usage: options, selections
+  kExitFailed = 2,    // a file refused or an operation failed
+  kExitWarnings = 3,  // validate: files read, with warnings
 };
 
 // A failure that ends the run with `Status()`; the text is the whole
@@ -42,6 +44,7 @@ class ToolContext {
   std::string pluginPath;  // empty: next to the program
   bool displayX = false;
 
+  const std::string& ProgramPath() const { return programPath_; }
   std::ostream& Out() { return out_; }
   std::ostream& Err() { return err_; }
 
@@ -52,7 +55,7 @@ class ToolContext {
   // found or loaded.
   psm::host::Client& Client();
   // Opens a file read-only (X columns as channels with --display-x).
-  // Throws psm::host::Error when the plug-in refuses it.
+  // Throws ToolError(2) with OpenMessage when the plug-in refuses it.
   std::unique_ptr<psm::host::Measurement> Open(const std::string& path);
 
   // Whether an operation on `values` values shows a progress bar.
@@ -60,10 +63,19 @@ class ToolContext {
 
   // "psmtool: TEXT" on the error stream.
   void Report(const std::string& text);
+  // Runs `body`, reporting what it throws: SelectionError as wrong usage,
+  // ToolError with its status, anything else as a failure (its text after
+  // `prefix`). The exit status.
+  int Reporting(const std::function<int()>& body, const std::string& prefix = "");
 
   // "PATH: host code N: TEXT" for a failure of the plug-in, "PATH: TEXT"
   // for any other.
   static std::string FileMessage(const std::string& path, const std::exception& e);
+  // "PATH: WHY (host code N: TEXT)" for a file that the plug-in refused to
+  // open, WHY found by looking at the file; FileMessage when nothing is.
+  static std::string OpenMessage(const std::string& path, const std::exception& e);
+  // The same for a file that could not be written.
+  static std::string WriteMessage(const std::string& path, const std::exception& e);
 
  private:
   std::string programPath_;

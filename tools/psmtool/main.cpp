@@ -3,9 +3,19 @@
 #include <iostream>
 
 #include "tools/psmtool/App.h"
+#include "tools/psmtool/Interruption.h"
 #include "tools/psmtool/Terminal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig, under the PNG and PDF rendering, keeps its font cache to the
+// end of the process without a reference the leak checker can follow.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
+  psmtool::Interruption::Start();
   std::ios::sync_with_stdio(false);
   const int status =
       psmtool::RunTool(argc, argv, std::cout, std::cerr, psmtool::StandardErrorIsTerminal());

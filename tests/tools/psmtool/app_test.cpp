@@ -62,13 +62,19 @@ TEST(App, EverySubcommandHasHelp) {
     const char* command;
     std::vector<std::string> mentions;
   } cases[] = {
-      {"info", {"--stats", "FILE"}},
-      {"dump", {"--group", "--channel", "--range", "--format", "tsv", "json"}},
-      {"export", {"-o", "FILE"}},
+      {"info", {"--stats", "--json", "FILE"}},
+      {"dump",
+       {"--group", "--channel", "--range", "--format", "tsv", "json", "--time", "absolute",
+        "--align", "-o"}},
+      {"export", {"-o", "FILE", "--format", "hdf5", "--time", "--align", "--units-row", "-j"}},
       {"import",
-       {"--group", "--unit", "--x0", "--dx", "--xname", "--xunit", "--date", "--comma", "-o"}},
-      {"plot", {"--group", "--channel", "--width", "--height", "-o"}},
-      {"validate", {"FILE"}},
+       {"--group", "--unit", "--x0", "--dx", "--xname", "--xunit", "--date", "--comma", "-o",
+        "--x-column", "--delimiter", "--decimal", "--na-values", "--units-row", "--strict",
+        "--no-metadata"}},
+      {"plot",
+       {"--group", "--channel", "--width", "--height", "-o", "--layout", "by-unit", "--from",
+        "--to", "--title"}},
+      {"validate", {"FILE", "--strict", "-j"}},
       {"probe", {"PLUGIN"}},
   };
   for (const auto& c : cases) {

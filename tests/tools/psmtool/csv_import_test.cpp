@@ -74,10 +74,13 @@ TEST(CsvImport, RefusesMalformedInputNamingTheLine) {
       {"\na,b\n\n\n", 5, "no values after the header row"},
       {"a,b\n1,2\n3\n", 3, "1 field where the header row has 2"},
       {"a,b\n1,2,3\n", 2, "3 fields where the header row has 2"},
-      {"a,b\n1,2\n4,x\n", 3, "field 2 (\"x\") is not a number"},
+      {"a,b\n1,2\n4,x\n", 3,
+       "field 2 (\"x\") is not a number; for a text that stands for no value give --na-values x"},
       {"a,b\n1,2\n4,1.5.2\n", 3, "field 2 (\"1.5.2\") is not a number"},
-      {"a,b\n1,2\n4,\"1,5\"\n", 3, "field 2 (\"1,5\") is not a number"},
-      {"\"long\nname\",b\n1,2\n\"3\",x\n", 4, "field 2 (\"x\") is not a number"},
+      {"a,b\n1,2\n4,\"1,5\"\n", 3,
+       "field 2 (\"1,5\") is not a number; for a decimal comma give --decimal ,"},
+      {"\"long\nname\",b\n1,2\n\"3\",x\n", 4,
+       "field 2 (\"x\") is not a number; for a text that stands for no value give --na-values x"},
       {"a,b\n1,\"2\n", 2, "quoted field not closed"},
       {"a,b\n1,2\"\n", 2, "quote inside an unquoted field"},
   };
@@ -115,6 +118,44 @@ TEST(CsvImport, ReportsProgressInBytes) {
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), text.size());
+}
+
+TEST(CsvImport, SniffsTheFieldSeparator) {
+  const struct {
+    const char* head;
+    char separator;
+  } cases[] = {
+      {"a,b\n1,2\n", ','},
+      {"a;b\n1,5;2,25\n3;4\n", ';'},  // decimal commas do not split evenly
+      {"a\tb\tc\n1\t2\t3\n", '\t'},
+      {"\"x;y\",b\n1,2\n", ','},         // a separator in quotes does not count
+      {"single\n1\n2\n", ','},           // one column: the comma
+      {"a;b\n1;2\n3;4\n5;", ';'},        // the cut last line is not looked at
+      {"a,b;c\n1,2;3\n4,5,6;7\n", ';'},  // the one that splits evenly
+  };
+  for (const auto& c : cases) EXPECT_EQ(SniffDelimiter(c.head), c.separator) << c.head;
+}
+
+TEST(CsvImport, TextAsTheCodePageHoldsIt) {
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9 \xC2\xB0"
+       "C",
+       "caf\xC3\xA9 \xC2\xB0"
+       "C"},                                 // Latin-1
+      {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},  // the euro sign has a place
+      {"\xCE\x94p", "?p"},
+      {"\xE6\xB8\xA9\xE5\xBA\xA6", "??"},
+      {"\xF0\x9F\x98\x80!", "?!"},
+      {"cut \xE6\xB8", "cut ?"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AsWritten(c.text), c.written) << c.text;
+    EXPECT_EQ(FitsCodePage(c.text), std::string(c.text) == c.written) << c.text;
+  }
 }
 
 }  // namespace

@@ -58,5 +58,32 @@ TEST(ProgressBar, RedrawsOnlyWhenTheShownValueChanges) {
   EXPECT_EQ(draws, 1001);  // 0.0% to 100.0% in tenths
 }
 
+// Once a moment has passed: the rate and the time left, from the clock.
+TEST(ProgressBar, ShowsTheRateAndTheTimeLeft) {
+  const struct {
+    const char* unit;
+    uint64_t total, done;
+    double seconds;
+    const char* shown;
+  } cases[] = {
+      {"values", 100'000'000, 25'000'000, 2, "25.0%  12.5 M values/s, 6 s left"},
+      {"bytes", 1'000'000'000, 500'000'000, 10, "50.0%  50.0 MB/s, 10 s left"},
+      {"values", 1'000'000, 1'000, 1, "0.1%  1 k values/s, 16 min 39 s left"},
+      {"values", 1000, 1000, 1, "100.0%  1 k values/s"},
+      {"values", 1000, 500, 0.2, "50.0%"},  // too soon for a rate
+  };
+  for (const auto& c : cases) {
+    double now = 0;
+    std::ostringstream out;
+    ProgressBar bar(out, "reading f.psm", c.total, true, c.unit, [&] { return now; });
+    now = c.seconds;
+    bar.Advance(c.done);
+    const std::string text = out.str();
+    const std::string last = text.substr(text.rfind('\r'));
+    EXPECT_EQ(last.substr(last.find("] ") + 2), c.shown) << c.shown;
+    EXPECT_EQ(last.rfind("\rreading f.psm [", 0), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace psmtool

@@ -13,82 +13,26 @@
 
 #include "tools/psmtool/CsvReader.h"
 #include "tools/psmtool/NumberText.h"
+#include "tools/psmtool/support/ToolRun.h"
 #include "tools/psmtool/support/XmlDocument.h"
 
 namespace psmtool {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test;
 
-const std::string kTool = PSM_BINARY_DIR "/bin/psmtool";
-const std::string kExample = PSM_SOURCE_DIR "/examples/worked-example.psm";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-class PsmtoolTest : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!fs::exists(kTool)) GTEST_SKIP() << kTool << " is not built";
-    dir_ = fs::temp_directory_path() /
-           ("psmtool_e2e_" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    const Outcome probe = Tool({"validate", kExample});
-    if (probe.status != 0)
-      GTEST_SKIP() << "the plug-in cannot open the worked example yet: " << probe.out << probe.err;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-
-  // Runs psmtool with `args`; the shell reports the exit status in a file
-  // so that no wait-status macros are needed.
-  Outcome Tool(const std::vector<std::string>& args) {
-    std::string command = Quote(kTool);
-    for (const auto& a : args) command += " " + Quote(a);
-    const fs::path out = dir_ / "stdout", err = dir_ / "stderr", rc = dir_ / "status";
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + "; echo $? >" +
-               Quote(rc.string());
-    Outcome r;
-    if (std::system(command.c_str()) != 0) return r;
-    r.status = std::stoi(ReadFile(rc));
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
-  }
-
-  std::string File(const std::string& name, const std::string& content) {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
-    return (dir_ / name).string();
-  }
-  std::string Path(const std::string& name) { return (dir_ / name).string(); }
-
-  fs::path dir_;
-};
+using PsmtoolTest = ToolTest;
 
 TEST_F(PsmtoolTest, ValidateSaysOkOrGivesTheHostCode) {
   const std::string bad = File("bad.psm", "not a measurement\n");
   const Outcome r = Tool({"validate", kExample, bad});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), kExample + ": OK");
-  EXPECT_NE(r.out.find(bad + ": host code 62"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), kExample + ": OK: 1 group, 2 channels, 4 values");
+  EXPECT_NE(r.out.find(bad + ": refused: the first line is not the identification line"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("(host code 62)"), std::string::npos) << r.out;
 }
 
 TEST_F(PsmtoolTest, InfoShowsRootAndChannels) {
@@ -115,7 +59,7 @@ TEST_F(PsmtoolTest, InfoGoesOnAfterARefusedFile) {
   const Outcome r = Tool({"info", Path("missing.psm"), kExample});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("Group 0: Run1"), std::string::npos);
-  EXPECT_EQ(r.err.rfind("psmtool: " + Path("missing.psm") + ": host code ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err, "psmtool: " + Path("missing.psm") + ": no such file (host code 62)\n");
 }
 
 TEST_F(PsmtoolTest, DumpFormats) {
@@ -123,12 +67,16 @@ TEST_F(PsmtoolTest, DumpFormats) {
     std::vector<std::string> args;
     const char* out;
   } cases[] = {
-      {{"dump", kExample}, "A\tB\n1.5\t-2\n1.75\t-2.25\n"},
-      {{"dump", kExample, "--format", "csv"}, "A,B\n1.5,-2\n1.75,-2.25\n"},
-      {{"dump", "--channel", "B", "--channel", "0", kExample}, "B\tA\n-2\t1.5\n-2.25\t1.75\n"},
-      {{"dump", kExample, "--range", "1:5", "--group", "Run1"}, "A\tB\n1.75\t-2.25\n"},
-      {{"dump", kExample, "--range", "2:"}, "A\tB\n"},
-      {{"--display-x", "dump", kExample, "--range", ":1"}, "Time\tA\tB\n0\t1.5\t-2\n"},
+      {{"dump", kExample}, "Time\tA\tB\n0\t1.5\t-2\n0.5\t1.75\t-2.25\n"},
+      {{"dump", kExample, "--format", "csv", "--time", "none"}, "A,B\n1.5,-2\n1.75,-2.25\n"},
+      {{"dump", "--channel", "B", "--channel", "0", kExample, "--time", "none"},
+       "B\tA\n-2\t1.5\n-2.25\t1.75\n"},
+      {{"dump", kExample, "--range", "1:5", "--group", "Run1"}, "Time\tA\tB\n0.5\t1.75\t-2.25\n"},
+      {{"dump", kExample, "--range", "2:"}, "Time\tA\tB\n"},
+      {{"dump", kExample, "--time", "absolute", "--channel", "b"},
+       "Time\tB\n2024-03-05T14:07:09.250\t-2\n2024-03-05T14:07:09.750\t-2.25\n"},
+      {{"--display-x", "dump", kExample, "--range", ":1", "--time", "none"},
+       "Time\tA\tB\n0\t1.5\t-2\n"},
   };
   for (const auto& c : cases) {
     const Outcome r = Tool(c.args);
@@ -156,15 +104,17 @@ TEST_F(PsmtoolTest, DumpSelectionErrorsAreWrongUsage) {
   }
   const Outcome missing = Tool({"dump", Path("none.psm")});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find(Path("none.psm") + ": host code "), std::string::npos);
+  EXPECT_NE(missing.err.find(Path("none.psm") + ": no such file (host code 62)"),
+            std::string::npos);
 }
 
 TEST_F(PsmtoolTest, ExportWritesOneCsvPerGroup) {
   const Outcome r = Tool({"export", kExample, "-o", Path("out")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, Path("out/Run1.csv") + "\n");
-  EXPECT_EQ(ReadFile(Path("out/Run1.csv")), "A,B\n1.5,-2\n1.75,-2.25\n");
-  const Outcome file = Tool({"export", kExample, "-o", Path("one.csv")});
+  EXPECT_EQ(ReadFile(Path("out/Run1.csv")), "Time,A,B\n0,1.5,-2\n0.5,1.75,-2.25\n");
+  EXPECT_TRUE(fs::exists(Path("out/Run1.csv.json")));
+  const Outcome file = Tool({"export", kExample, "-o", Path("one.csv"), "--time", "none"});
   ASSERT_EQ(file.status, 0);
   EXPECT_EQ(ReadFile(Path("one.csv")), "A,B\n1.5,-2\n1.75,-2.25\n");
 }
@@ -193,7 +143,7 @@ TEST_F(PsmtoolTest, ImportThenDumpGivesTheValuesBack) {
   EXPECT_NE(info.out.find("Speed         m/s     2000     2000  -5    0.125"), std::string::npos)
       << info.out;
 
-  const Outcome dumped = Tool({"dump", out, "--format", "csv"});
+  const Outcome dumped = Tool({"dump", out, "--format", "csv", "--time", "none"});
   ASSERT_EQ(dumped.status, 0) << dumped.err;
   std::istringstream text(dumped.out);
   CsvReader reader(text);
@@ -233,7 +183,7 @@ TEST_F(PsmtoolTest, ImportWithCommaSeparatedOutput) {
   ASSERT_EQ(Tool({"import", in, "-o", out, "--comma"}).status, 0);
   const std::string written = ReadFile(out);
   EXPECT_NE(written.find("Separator,Comma"), std::string::npos) << written;
-  EXPECT_EQ(Tool({"dump", out}).out, "x\ty\n1\t2\n3\t4\n");
+  EXPECT_EQ(Tool({"dump", out}).out, "Time\tx\ty\n0\t1\t2\n1\t3\t4\n");
 }
 
 TEST_F(PsmtoolTest, ImportRefusesMalformedCsv) {
@@ -245,7 +195,8 @@ TEST_F(PsmtoolTest, ImportRefusesMalformedCsv) {
 
 TEST_F(PsmtoolTest, PlotWritesAnSvgPerGroup) {
   const std::string svg = Path("p.svg");
-  const Outcome r = Tool({"plot", kExample, "-o", svg, "--width", "700", "--height", "300"});
+  const Outcome r = Tool(
+      {"plot", kExample, "-o", svg, "--width", "700", "--height", "300", "--layout", "shared"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto root = test::ParseXml(ReadFile(svg));
   EXPECT_EQ(root->Attribute("width"), "700");
@@ -289,18 +240,23 @@ TEST_F(PsmtoolTest, SeveralGroups) {
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("Group 1: Run2 (1 channel)"), std::string::npos) << info.out;
 
-  EXPECT_EQ(Tool({"dump", file, "--group", "1"}).out, "C\n7\n\n9\n");
-  EXPECT_EQ(Tool({"dump", file, "--group", "Run2", "--format", "csv"}).out, "C\n7\n\"\"\n9\n");
-  EXPECT_EQ(Tool({"dump", file}).out, "A\tB\n1.5\t-2\n1.75\t-2.25\n");  // the first group
+  EXPECT_EQ(Tool({"dump", file, "--group", "1"}).out, "Depth\tC\n10\t7\n12\t\n14\t9\n");
+  EXPECT_EQ(Tool({"dump", file, "--group", "Run2", "--format", "csv", "--time", "none"}).out,
+            "C\n7\n\"\"\n9\n");
+  EXPECT_EQ(Tool({"dump", file, "--time", "none"}).out,
+            "A\tB\n1.5\t-2\n1.75\t-2.25\n");  // the first group
 
-  const Outcome exported = Tool({"export", file, "-o", Path("two.csv")});
+  const Outcome exported = Tool({"export", file, "-o", Path("two.csv"), "--time", "none"});
   ASSERT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(exported.out, Path("two_Run1.csv") + "\n" + Path("two_Run2.csv") + "\n");
   EXPECT_EQ(ReadFile(Path("two_Run2.csv")), "C\n7\n\"\"\n9\n");
 
   // B is only in the first group, C only in the second: one panel each.
   const std::string svg = Path("two.svg");
-  ASSERT_EQ(Tool({"plot", file, "-o", svg, "--channel", "B", "--channel", "C"}).status, 0);
+  ASSERT_EQ(
+      Tool({"plot", file, "-o", svg, "--channel", "B", "--channel", "C", "--layout", "shared"})
+          .status,
+      0);
   const auto root = test::ParseXml(ReadFile(svg));
   std::vector<std::string> texts;
   for (const auto* t : root->All("text")) texts.push_back(t->text);

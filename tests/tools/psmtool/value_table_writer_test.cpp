@@ -8,6 +8,7 @@
 
 #include "tools/psmtool/CsvReader.h"
 #include "tools/psmtool/NumberText.h"
+#include "tools/psmtool/Selection.h"
 #include "tools/psmtool/ValueTableWriter.h"
 
 namespace psmtool {
@@ -21,6 +22,7 @@ class FakeColumns : public IColumnSource {
   struct Column {
     std::string name, unit;
     std::vector<double> values;
+    XAxis axis = {};
   };
   explicit FakeColumns(std::vector<Column> columns) : columns_(std::move(columns)) {}
 
@@ -28,6 +30,7 @@ class FakeColumns : public IColumnSource {
   const std::string& Name(size_t c) const override { return columns_.at(c).name; }
   const std::string& Unit(size_t c) const override { return columns_.at(c).unit; }
   uint64_t Count(size_t c) const override { return columns_.at(c).values.size(); }
+  XAxis Axis(size_t c) const override { return columns_.at(c).axis; }
   void Read(size_t c, uint64_t first, uint64_t count, std::vector<double>& out) override {
     const auto& v = columns_.at(c).values;
     EXPECT_LT(first, v.size()) << "read at or past the end";
@@ -169,6 +172,124 @@ TEST(ValueTableWriter, JsonOfInvalidUtf8NamesStaysValid) {
   const auto doc = nlohmann::json::parse(out.str());
   EXPECT_EQ(doc["channels"][0]["name"], "bad \xEF\xBF\xBD");
   EXPECT_EQ(doc["channels"][0]["values"], nlohmann::json::parse("[null]"));
+}
+
+XAxis Axis(double x0, double dx, std::string unit = "s", psm::host::DateTime start = {}) {
+  XAxis a;
+  a.present = true;
+  a.x0 = x0;
+  a.deltaX = dx;
+  a.name = "Time";
+  a.unit = std::move(unit);
+  a.start = start;
+  return a;
+}
+
+psm::host::DateTime Date(int hour, int minute, int second, double fraction) {
+  psm::host::DateTime t;
+  t.year = 2024, t.month = 3, t.day = 5, t.hour = hour, t.minute = minute, t.second = second;
+  t.fraction = fraction;
+  t.valid = true;
+  return t;
+}
+
+// A time column before the channels of each X axis, or one for all with
+// --align: rows hold values at the same X only.
+TEST(ValueTableWriter, TimeColumns) {
+  const auto start = Date(14, 7, 9, 0.25);
+  const struct {
+    const char* what;
+    std::vector<FakeColumns::Column> columns;
+    TableOptions options;
+    RowRange range;
+    const char* csv;
+  } cases[] = {
+      {"one axis, one time column",
+       {{"A", "V", {1, 2}, Axis(0, 0.001)}, {"B", "V", {3, kNaN}, Axis(0, 0.001)}},
+       {TimeMode::kRelative},
+       {},
+       "Time [s],A,B\n0,1,3\n0.001,2,\n"},
+      {"two axes, each its own time column",
+       {{"D", "mm", {1, 2, 3}, Axis(0, 0.1)}, {"F", "N", {5, 6}, Axis(10, 0.5)}},
+       {TimeMode::kRelative},
+       {},
+       "Time [s],D,Time [s] (F),F\n0,1,10,5\n0.1,2,10.5,6\n0.2,3,,\n"},
+      {"a range starts the time at its first row",
+       {{"D", "", {1, 2, 3}, Axis(5, 2, "")}},
+       {TimeMode::kRelative},
+       {1, 1},
+       "Time,D\n7,2\n"},
+      {"channels of one axis go together, in the order of their axes",
+       {{"A", "", {1}, Axis(0, 1)}, {"B", "", {2}, Axis(1, 1)}, {"C", "", {3}, Axis(0, 1)}},
+       {TimeMode::kRelative},
+       {},
+       "Time [s],A,C,Time [s] (B),B\n0,1,3,1,2\n"},
+      {"absolute times from the start time, in milliseconds",
+       {{"A", "", {1, 2, 3}, Axis(0, 0.5, "s", start)}, {"B", "", {4}, Axis(250, 1, "ms", start)}},
+       {TimeMode::kAbsolute},
+       {},
+       "Time,A,Time (B),B\n2024-03-05T14:07:09.250,1,2024-03-05T14:07:09.500,4\n"
+       "2024-03-05T14:07:09.750,2,,\n2024-03-05T14:07:10.250,3,,\n"},
+      {"aligned: a row at every X of any channel",
+       {{"A", "", {1, 2, 3}, Axis(0, 1)}, {"B", "", {5, 6}, Axis(1, 2)}},
+       {TimeMode::kRelative, true},
+       {},
+       "Time [s],A,B\n0,1,\n1,2,5\n2,3,\n3,,6\n"},
+      {"aligned absolute times over different start times",
+       {{"A", "", {1, 2}, Axis(0, 1, "s", start)},
+        {"B", "", {7}, Axis(0, 1, "s", Date(14, 7, 10, 0.25))}},
+       {TimeMode::kAbsolute, true},
+       {1, std::nullopt},
+       "Time,A,B\n2024-03-05T14:07:10.250,2,7\n"},
+      {"a units row under the names",
+       {{"A", "V", {1}, Axis(0, 1)}},
+       {TimeMode::kRelative, false, true},
+       {},
+       "Time [s],A\ns,V\n0,1\n"},
+      {"no time column",
+       {{"A", "", {1}, Axis(0, 1)}, {"B", "", {2}, Axis(3, 1)}},
+       {TimeMode::kNone},
+       {},
+       "A,B\n1,2\n"},
+  };
+  for (const auto& c : cases) {
+    FakeColumns s(c.columns);
+    std::ostringstream out;
+    ValueTableWriter(s, nullptr, c.options).WriteDelimited(out, TextFormat::kCsv, c.range);
+    EXPECT_EQ(out.str(), c.csv) << c.what;
+  }
+}
+
+TEST(ValueTableWriter, TimeColumnsThatCannotBeMadeAreRefused) {
+  const struct {
+    const char* what;
+    std::vector<FakeColumns::Column> columns;
+    TableOptions options;
+  } cases[] = {
+      {"absolute times of an X that is not time",
+       {{"A", "", {1}, Axis(0, 1, "m", Date(1, 0, 0, 0))}},
+       {TimeMode::kAbsolute}},
+      {"absolute times without a start", {{"A", "", {1}, Axis(0, 1)}}, {TimeMode::kAbsolute}},
+      {"aligning different X units",
+       {{"A", "", {1}, Axis(0, 1, "s")}, {"B", "", {1}, Axis(0, 1, "m")}},
+       {TimeMode::kRelative, true}},
+  };
+  for (const auto& c : cases) {
+    FakeColumns s(c.columns);
+    EXPECT_THROW(ValueTableWriter(s, nullptr, c.options), SelectionError) << c.what;
+  }
+}
+
+TEST(ValueTableWriter, JsonCarriesTheXAxis) {
+  FakeColumns s({{"A", "V", {1}, Axis(-5, 0.125, "s", Date(14, 7, 9, 0.25))}});
+  std::ostringstream out;
+  ValueTableWriter(s).WriteJson(out, {"f", "g"}, {});
+  const auto ch = nlohmann::json::parse(out.str())["channels"][0];
+  EXPECT_EQ(ch["x0"], -5);
+  EXPECT_EQ(ch["deltaX"], 0.125);
+  EXPECT_EQ(ch["xName"], "Time");
+  EXPECT_EQ(ch["xUnit"], "s");
+  EXPECT_EQ(ch["startTime"], "2024-03-05T14:07:09.250");
 }
 
 }  // namespace
