@@ -480,6 +480,18 @@ std::string PartialName(const std::string& path) {
 
 namespace {
 
+// The complete file `partial` renamed to `path`, replacing a file there at
+// once; on failure it is removed.
+void MoveIntoPlace(const std::string& partial, const std::string& path) {
+  std::error_code ec;
+  std::filesystem::rename(partial, path, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    throw Error(eErrFile, path + ": " + ec.message());
+  }
+}
+
 // A file without a name in the folder of `path` (O_TMPFILE), open for
 // reading and writing; -1 where the file system offers none.
 int OpenUnnamedBeside(const std::string& path) {
@@ -513,13 +525,7 @@ void Client::Create(const std::string& path, const MeasurementSpec& plan,
     const int linkError = errno;
     ::close(unnamed);
     if (!linked) throw Error(eErrFile, path + ": " + std::generic_category().message(linkError));
-    std::error_code ec;
-    std::filesystem::rename(partial, path, ec);
-    if (ec) {
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      throw Error(eErrFile, path + ": " + ec.message());
-    }
+    MoveIntoPlace(partial, path);
     return;
   }
   // Without unnamed files: under another name beside its place, renamed
@@ -532,13 +538,7 @@ void Client::Create(const std::string& path, const MeasurementSpec& plan,
     std::filesystem::remove(partial, ec);
     throw;
   }
-  std::error_code ec;
-  std::filesystem::rename(partial, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    throw Error(eErrFile, path + ": " + ec.message());
-  }
+  MoveIntoPlace(partial, path);
 }
 
 void Client::CreateAt(const std::string& path, const MeasurementSpec& plan,

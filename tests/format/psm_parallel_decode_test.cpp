@@ -132,6 +132,16 @@ std::string MakeFile(const Layout& layout, uint32_t lines, uint32_t samples) {
 
 using Bits = std::vector<uint64_t>;
 
+// Every value of the channel, read at once, as bit patterns.
+Bits AllBits(IDataChannel& channel) {
+  std::vector<double> values(channel.GetValueCount());
+  uint32_t read = 0;
+  channel.ReadValues(0, static_cast<uint32_t>(values.size()), read, values.data());
+  Bits bits;
+  for (uint32_t i = 0; i < read; ++i) bits.push_back(std::bit_cast<uint64_t>(values[i]));
+  return bits;
+}
+
 // How a file is read: the threads, and the memory budget and window of a
 // pass into the scratch file (0: the defaults).
 struct Reading {
@@ -163,13 +173,7 @@ class ParallelDecode : public PsmTest {
     if (how.window != 0) segment.SetDecodeWindowBytes(how.window);
     IChannelGroup& group = *header->GetChannelGroup(0);
     for (uint32_t c = 0; c < group.GetChannelCount(); ++c) {
-      IDataChannel& channel = *group.GetChannel(c);
-      std::vector<double> values(channel.GetValueCount());
-      uint32_t read = 0;
-      channel.ReadValues(0, static_cast<uint32_t>(values.size()), read, values.data());
-      Bits bits;
-      for (uint32_t i = 0; i < read; ++i) bits.push_back(std::bit_cast<uint64_t>(values[i]));
-      all.push_back(std::move(bits));
+      all.push_back(AllBits(*group.GetChannel(c)));
       ranges.push_back(segment.GetLastDecodeRanges());
       if (inMemory != nullptr) {
         // Whether the last column was held in memory (it is given back once
@@ -354,13 +358,7 @@ Snapshot Take(const dsc::WString& path, unsigned threads, uint64_t stretchBytes)
     group.GetName(name);
     shot.names.push_back(Narrow(name));
     for (uint32_t c = 0; c < group.GetChannelCount(); ++c) {
-      IDataChannel& channel = *group.GetChannel(c);
-      std::vector<double> values(channel.GetValueCount());
-      uint32_t read = 0;
-      channel.ReadValues(0, static_cast<uint32_t>(values.size()), read, values.data());
-      Bits bits;
-      for (uint32_t i = 0; i < read; ++i) bits.push_back(std::bit_cast<uint64_t>(values[i]));
-      shot.values.push_back(std::move(bits));
+      shot.values.push_back(AllBits(*group.GetChannel(c)));
     }
   }
   return shot;

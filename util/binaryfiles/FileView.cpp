@@ -27,14 +27,28 @@ void FileView::Refuse() {
   HX_FILE_THROW(kStatusWriteProtected, u"The file is open for reading only!");
 }
 
+namespace {
+
+// A request at `position`.
+winapi::OVERLAPPED At(uint64_t position) {
+  winapi::OVERLAPPED at;
+  at.Offset = static_cast<uint32_t>(position);
+  at.OffsetHigh = static_cast<uint32_t>(position >> 32);
+  return at;
+}
+
+// One request moves at most 2^31 bytes; larger counts take several.
+uint32_t Chunk(uint64_t left) {
+  return static_cast<uint32_t>(std::min<uint64_t>(left, 1u << 31));
+}
+
+}  // namespace
+
 uint64_t FileView::ReadFrom(uint64_t position, uint64_t count, uint8_t* buffer) {
   uint64_t done = 0;
-  // One request moves at most 2^31 bytes; larger counts take several.
   while (done < count) {
-    const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(count - done, 1u << 31));
-    winapi::OVERLAPPED at;
-    at.Offset = static_cast<uint32_t>(position + done);
-    at.OffsetHigh = static_cast<uint32_t>((position + done) >> 32);
+    const uint32_t chunk = Chunk(count - done);
+    winapi::OVERLAPPED at = At(position + done);
     uint32_t got = 0;
     if (!winapi::ReadFile(handle_, buffer + done, chunk, &got, &at)) {
       HX_FILE_THROW(kStatusReadFailed, u"Reading data from file produced error!");
@@ -78,10 +92,8 @@ uint64_t FileView::Write(const uint64_t& count, const uint8_t* buffer) {
   if (!writable_) Refuse();
   uint64_t done = 0;
   while (done < count) {
-    const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(count - done, 1u << 31));
-    winapi::OVERLAPPED at;
-    at.Offset = static_cast<uint32_t>(position_ + done);
-    at.OffsetHigh = static_cast<uint32_t>((position_ + done) >> 32);
+    const uint32_t chunk = Chunk(count - done);
+    winapi::OVERLAPPED at = At(position_ + done);
     uint32_t put = 0;
     if (!winapi::WriteFile(handle_, buffer + done, chunk, &put, &at)) {
       HX_FILE_THROW(kStatusWriteFailed, u"Writing data to file produced error!");
