@@ -227,21 +227,54 @@ bool psmSectionCache::Decode(const Pass& pass, const PieceOf& pieceOf) {
 bool psmSectionCache::FillScratch(const Pass& pass, const std::vector<bool>& fresh) {
   const size_t last = static_cast<size_t>(
       fresh.size() - (std::find(fresh.rbegin(), fresh.rend(), true) - fresh.rbegin()));
-  const uint64_t wanted = static_cast<uint64_t>(std::count(fresh.begin(), fresh.end(), true));
   const uint64_t lines = pass.lines;
+  // The first fresh columns that still fit the budget stay in memory; the
+  // others go to the scratch file.
+  const uint64_t columnBytes = lines <= UINT64_MAX / sizeof(double) ? lines * sizeof(double) : 0;
+  uint64_t inMemory = 0;
+  if (columnBytes != 0) {
+    const uint64_t held = processBytes_.load();
+    const uint64_t room = held < budget_ ? (budget_ - held) / columnBytes : 0;
+    inMemory = std::min<uint64_t>(room, std::count(fresh.begin(), fresh.end(), true));
+    if (processBytes_.fetch_add(inMemory * columnBytes) + inMemory * columnBytes > budget_) {
+      // Another section took the room meanwhile.
+      processBytes_.fetch_sub(inMemory * columnBytes);
+      inMemory = 0;
+    }
+  }
+  std::vector<dsc::LargeArray<double>> memory(last);
   std::vector<uint64_t> slots(last, kNoSlot);
   uint64_t slot = slots_;
+  uint64_t kept = 0;
   for (size_t k = 0; k < last; ++k) {
-    if (fresh[k]) slots[k] = slot++;
+    if (!fresh[k]) continue;
+    if (kept < inMemory) {
+      memory[k] = dsc::LargeArray<double>::Make(lines);
+      if (memory[k]) {
+        ++kept;
+        continue;
+      }
+    }
+    slots[k] = slot++;
   }
+  // Gives back the room of columns not kept after all.
+  processBytes_.fetch_sub((inMemory - kept) * columnBytes);
+  const uint64_t spilled = slot - slots_;
+  auto giveBack = [&] {
+    processBytes_.fetch_sub(kept * columnBytes);
+    return false;
+  };
   try {
-    if (!scratch_) scratch_.emplace();
-    util::file::IFileIO& scratch = *scratch_->Get();
-    // Each range is decoded a piece at a time into buffers of its own and
-    // written out; all pieces at once take at most the window's memory.
+    if (spilled != 0 && !scratch_) scratch_.emplace();
+    util::file::IFileIO* scratch = spilled != 0 ? scratch_->Get() : nullptr;
+    // Each range is decoded a piece at a time: the columns kept in memory
+    // straight into their place, the others into buffers of the range's own
+    // that are written out after each piece; all pieces at once take at most
+    // the window's memory.
     auto pieceOf = [&](const Range&, Worker& worker) -> std::optional<Piece> {
       const uint64_t share = windowBytes_ / std::min<uint64_t>(worker.ranges, threads_);
-      const uint64_t pieceLines = std::max<uint64_t>(1, share / sizeof(double) / wanted);
+      const uint64_t pieceLines =
+          std::max<uint64_t>(1, share / sizeof(double) / std::max<uint64_t>(spilled, 1));
       auto state = std::make_shared<ScratchPiece>();
       state->buffers.resize(last);
       state->targets.assign(last, nullptr);
@@ -249,35 +282,42 @@ bool psmSectionCache::FillScratch(const Pass& pass, const std::vector<bool>& fre
         if (slots[k] == kNoSlot) continue;
         state->buffers[k] = dsc::LargeArray<double>::Make(pieceLines);
         if (!state->buffers[k]) throw std::bad_alloc();
-        state->targets[k] = state->buffers[k].get();
       }
       // Pieces written from several threads at once go through views.
-      if (worker.ranges > 1) {
-        state->writer.reset(scratch.CreateConcurrentWriter());
+      if (spilled != 0 && worker.ranges > 1) {
+        state->writer.reset(scratch->CreateConcurrentWriter());
         if (!state->writer) return std::nullopt;
       }
-      util::file::IFileIO* out = state->writer ? state->writer.get() : &scratch;
+      util::file::IFileIO* out = state->writer ? state->writer.get() : scratch;
       return Piece{pieceLines,
-                   [state](uint64_t, uint64_t) {
+                   [state, &memory, &slots](uint64_t first, uint64_t) {
+                     for (size_t k = 0; k < state->targets.size(); ++k) {
+                       if (memory[k]) state->targets[k] = memory[k].get() + first;
+                       if (slots[k] != kNoSlot) state->targets[k] = state->buffers[k].get();
+                     }
                      return Chunk{&state->targets, 0};
                    },
                    [state, out, &slots, lines](uint64_t first, uint64_t count) {
                      for (size_t k = 0; k < state->targets.size(); ++k) {
-                       if (state->targets[k] == nullptr) continue;
+                       if (slots[k] == kNoSlot) continue;
                        out->WriteAt((slots[k] * lines + first) * sizeof(double),
                                     count * sizeof(double),
                                     reinterpret_cast<const uint8_t*>(state->targets[k]));
                      }
                    }};
     };
-    if (!Decode(pass, pieceOf)) return false;
+    if (!Decode(pass, pieceOf)) return giveBack();
   } catch (const util::file::Exception&) {
     // A full disk or a failing scratch file: read the columns from the file.
-    return false;
+    return giveBack();
   } catch (const std::bad_alloc&) {
-    return false;
+    return giveBack();
+  } catch (...) {
+    giveBack();
+    throw;
   }
   for (size_t k = 0; k < last; ++k) {
+    if (memory[k]) columns_[k].values = std::move(memory[k]);
     if (slots[k] != kNoSlot) columns_[k].slot = slots[k];
   }
   slots_ = slot;

@@ -320,8 +320,8 @@ TEST_F(DecodedSection, FirstChannelIsDecodedAloneAndASecondDecodesTheRest) {
     ReadInto(first, 2, first.GetValueCount() - 2, values);
     EXPECT_FALSE(segment.HoldsDecoded(1));
   }
-  // A budget of two columns' values (7 lines each) holds A in memory, not A
-  // with both others: those go to the scratch file.
+  // A budget of two columns' values (7 lines each) holds A and B in memory,
+  // not all three: C goes to the scratch file.
   psmFile file;
   Open(file, path, 2 * 7 * sizeof(double));
   auto* header = dynamic_cast<psmGlobalHeader*>(file.GetHeader());
@@ -329,8 +329,9 @@ TEST_F(DecodedSection, FirstChannelIsDecodedAloneAndASecondDecodesTheRest) {
   ReadInto(*header->GetChannelGroup(0)->GetChannel(0), 0, 1, values);
   ReadInto(*header->GetChannelGroup(0)->GetChannel(1), 0, 1, values);
   EXPECT_TRUE(header->GetSegment(0)->HoldsInMemory(1));
-  EXPECT_TRUE(header->GetSegment(0)->HoldsDecoded(2));
-  EXPECT_FALSE(header->GetSegment(0)->HoldsInMemory(2));
+  EXPECT_TRUE(header->GetSegment(0)->HoldsInMemory(2));
+  EXPECT_TRUE(header->GetSegment(0)->HoldsDecoded(3));
+  EXPECT_FALSE(header->GetSegment(0)->HoldsInMemory(3));
 }
 
 // Refused memory for the decoded values is no error: the channels are read

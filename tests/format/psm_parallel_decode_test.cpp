@@ -231,14 +231,21 @@ TEST_F(ParallelDecode, BeyondTheBudgetWindowsThroughTheScratchFileGiveTheSameVal
     const dsc::WString path = Put("big.psm", MakeFile(layout, lines, samples));
     std::vector<uint64_t> ranges;
     const std::vector<Bits> expected = ReadAll(path, layout, 1, ranges);
-    // A budget of less than one column; windows of about 60 lines.
-    for (const unsigned threads : {1u, 3u}) {
-      std::vector<bool> inMemory;
-      ranges.clear();
-      const std::vector<Bits> got =
-          ReadAll(path, layout, Reading{threads, 64, 60 * 3 * sizeof(double)}, ranges, &inMemory);
-      EXPECT_EQ(got, expected) << layout.label << ", " << threads << " threads";
-      for (const bool held : inMemory) EXPECT_FALSE(held) << layout.label;
+    // A budget of less than one column, and one of two and a half (the first
+    // column read and one more stay in memory, the others go to the scratch
+    // file); windows of about 60 lines.
+    for (const uint64_t budget : {uint64_t{64}, uint64_t{lines} * 20}) {
+      for (const unsigned threads : {1u, 3u}) {
+        std::vector<bool> inMemory;
+        ranges.clear();
+        const std::vector<Bits> got = ReadAll(
+            path, layout, Reading{threads, budget, 60 * 3 * sizeof(double)}, ranges, &inMemory);
+        EXPECT_EQ(got, expected) << layout.label << ", " << threads << " threads, budget "
+                                 << budget;
+        if (budget == 64) {
+          for (const bool held : inMemory) EXPECT_FALSE(held) << layout.label;
+        }
+      }
     }
   }
   // TearDown checks that no scratch file is left, named or open.
