@@ -24,6 +24,10 @@ if (!["polars", "duckdb"].includes(tool) || !file || skipText === undefined ||
   process.exit(2);
 }
 const skip = Number(skipText);
+if (!Number.isInteger(skip) || skip < 0) {
+  process.stderr.write(`peer_read: SKIP must be a line count, not '${skipText}'\n`);
+  process.exit(2);
+}
 const threads = process.env.PEER_THREADS ? Number(process.env.PEER_THREADS) : 0;
 const isChannel = (name) => /^C[0-9]+$/.test(name);
 
@@ -85,14 +89,14 @@ function readPolars() {
   fs.symlinkSync(path.resolve(file), named);
   const options = { sep: "\t", skipRows: skip, hasHeader: true };
   if (threads) options.numThreads = threads;
-  const started = performance.now();
-  let frame;
+  let frame, seconds;
   try {
+    const started = performance.now();
     frame = pl.readCSV(named, options);
+    seconds = (performance.now() - started) / 1000;
   } finally {
     fs.rmSync(folder, { recursive: true });
   }
-  const seconds = (performance.now() - started) / 1000;
   const sum = new Checksum();
   for (const name of frame.columns.filter(isChannel)) {
     const column = frame.getColumn(name);
