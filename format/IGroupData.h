@@ -15,11 +15,11 @@ namespace rsx_1_0 {
 class IGroupData : public IRsxBase {
  public:
   // A new channel for values of data type `dataType` (a DT_ code); `index`
-  // receives its index. A type the format cannot store: 65.
+  // receives its index. A type the format cannot store: eErrInvalidArgument.
   virtual IChannelData* CreateChannel(const hx::dsc::WString& name, const uint32_t& dataType,
                                       uint32_t& index) = 0;
   virtual uint32_t GetChannelCount() = 0;
-  // Borrowed pointers, owned by the group. An index not below the count: 14.
+  // Borrowed pointers, owned by the group. An index not below the count: eErrIndex.
   virtual IChannelData* GetChannel(const uint32_t& index) = 0;
   virtual IChannelData* GetChannelForWrite(const uint32_t& index) = 0;
   // A reader of the channels whose indexes `channelIndexes` holds (DT_ULONG),

@@ -28,7 +28,7 @@ class IRootData : public IRsxBase {
   virtual void Save() = 0;
 
   virtual uint32_t GetGroupCount() = 0;
-  // Borrowed pointers, owned by the root. An index not below the count: 14.
+  // Borrowed pointers, owned by the root. An index not below the count: eErrIndex.
   virtual IGroupData* GetGroup(const uint32_t& index) = 0;
   virtual IGroupData* GetGroupForWrite(const uint32_t& index) = 0;
   // A new group named `name`; `index` receives its index.

@@ -62,7 +62,7 @@ class psmChannelGroup {
   uint32_t GetBlockCount() const { return static_cast<uint32_t>(blocks_.size()); }
   // Null when out of range.
   IChannelDataBlock* GetBlock(uint32_t index) const;
-  // Error 65 when the block is not the segment's.
+  // eErrInvalidArgument when the block is not the segment's.
   uint32_t IndexOfBlock(const IChannelDataBlock* block) const;
 
   // The number of values of a column in the file: with multi headings the
@@ -70,7 +70,7 @@ class psmChannelGroup {
   // its samples (M the segment's largest number of samples).
   uint32_t GetBlockValueCount(const IChannelDataBlock* block);
   // Up to count values of the column from start; values the file leaves
-  // empty or that hold no number read as NaN. Error 14 when start lies
+  // empty or that hold no number read as NaN. eErrIndex when start lies
   // beyond the column's values. The first column read is decoded alone;
   // once a second one is read, every other value column of the section (and
   // every X column while X channels are shown) is decoded in one pass, when
@@ -97,8 +97,8 @@ class psmChannelGroup {
   bool HoldsDecoded(uint64_t column) const { return cache_.Holds(column); }
 
   // Writes the segment's header (first time) and the data lines not yet in
-  // the file at the end of the file. Error 64 when lines would have to be
-  // added to a segment that other segments follow in the file; error 65 for
+  // the file at the end of the file. eErrBadContent when lines would have to be
+  // added to a segment that other segments follow in the file; eErrInvalidArgument for
   // a channel that is not the file model's.
   void Write(util::file::ICsvBlock* block, util::file::IFileIO* file);
 

@@ -29,7 +29,7 @@ class psmFile {
 
   // Opens an existing file and reads its header and segments. Error eErrFile when
   // the file cannot be opened or is not a measurement file; errors of the
-  // header pass through (65 for a segment that cannot be used).
+  // header pass through (eErrInvalidArgument for a segment that cannot be used).
   void Open(const dsc::WString& path, const bool& readOnly);
   // Creates (or truncates) the file for writing with a new header.
   void Create(const dsc::WString& path, const util::file::CharSet& delimiters, bool multiHeadings,

@@ -45,9 +45,9 @@ class psmGlobalHeader final : public IFileHeader {
                   const util::file::CharSet& delimiters, bool multiHeadings, uint32_t xColumnMode);
   ~psmGlobalHeader() override;
 
-  // Reads the header lines and all segments. Error 62 for a header that is
+  // Reads the header lines and all segments. eErrFile for a header that is
   // not valid, a text layer failure while reading it and a file without
-  // segments; error 65 for a segment whose header cannot be used.
+  // segments; eErrInvalidArgument for a segment whose header cannot be used.
   void ReadHeader() override;
   // Only while the header is new.
   void SetDateTime(const util::conv::TimeStamp& dateTime) override;
@@ -60,9 +60,9 @@ class psmGlobalHeader final : public IFileHeader {
   // file stays as it is on disk), then lets each segment write itself.
   void Save() override;
 
-  // Error 64 when the group is not in the list.
+  // eErrBadContent when the group is not in the list.
   uint32_t IndexOf(const psmLogicalChannelGroup* group) const;
-  // Error 65 when the format is missing.
+  // eErrInvalidArgument when the format is missing.
   void FormatDate(dsc::WString& out, const util::conv::TimeStamp& time) const;
   void FormatTime(dsc::WString& out, const util::conv::TimeStamp& time) const;
 
