@@ -37,8 +37,8 @@ uint64_t LineStartFrom(ICsvBlock& reader, uint64_t at, uint64_t size) {
 // Counts the lines of the block that start in [from, to): in steps of
 // `noteEvery` lines, noting where each ends, then, once a step would pass
 // `to`, in smaller steps from where the last one ended.
-void CountStretch(ICsvBlock& reader, uint64_t from, uint64_t to, uint64_t size,
-                  const char16_t* key, uint64_t noteEvery, Stretch& stretch) {
+void CountStretch(ICsvBlock& reader, uint64_t from, uint64_t to, uint64_t size, const char16_t* key,
+                  uint64_t noteEvery, Stretch& stretch) {
   if (from >= size) {
     stretch.stopped = true;
     stretch.stop = size;

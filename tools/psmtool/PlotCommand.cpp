@@ -154,9 +154,8 @@ int RunPlot(ToolContext& context, const PlotOptions& options) {
   // Beyond this the panels would be too low to read and the picture huge.
   constexpr size_t kMostPanels = 64;
   if (titles.size() > kMostPanels)
-    throw SelectionError("--layout " + options.layout + " makes " +
-                         std::to_string(titles.size()) + " panels, more than " +
-                         std::to_string(kMostPanels) +
+    throw SelectionError("--layout " + options.layout + " makes " + std::to_string(titles.size()) +
+                         " panels, more than " + std::to_string(kMostPanels) +
                          "; pick channels with --channel or give --layout shared");
 
   const int height =
