@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <memory>
 #include <new>
 #include <optional>
 
 #include "format/psmDataNumericFormat.h"
+#include "hx/dsc/osdep/winapi/SystemCalls.h"
 #include "util/binaryfiles/Exception.h"
 #include "util/textfiles/CsvFormatterImp.h"
 
@@ -75,6 +77,16 @@ struct ScratchPiece {
 }  // namespace
 
 std::atomic<uint64_t> psmSectionCache::processBytes_{0};
+
+uint64_t psmSectionCache::DefaultBudget() {
+  const char* text = dsc::osdep::winapi::GetSystemCalls().getenv("PSM_DECODE_MEMORY");
+  if (text == nullptr) return kDefaultBudget;
+  uint64_t mebibytes = 0;
+  const char* end = text + std::char_traits<char>::length(text);
+  const auto [stop, error] = std::from_chars(text, end, mebibytes);
+  if (error != std::errc() || stop != end || mebibytes > (UINT64_MAX >> 20)) return kDefaultBudget;
+  return mebibytes << 20;
+}
 
 bool psmSectionCache::Fill(util::file::ICsvBlock& block, util::file::IFileIO* file, uint64_t start,
                            uint64_t lines, const psmLineStarts& lineStarts,

@@ -31,8 +31,9 @@ namespace hx {
 class psmSectionCache {
  public:
   // The default budget for the decoded values in memory of all sections of
-  // the process together.
+  // the process together, unless PSM_DECODE_MEMORY gives another in MiB.
   static constexpr uint64_t kDefaultBudget = uint64_t{1} << 30;
+  static uint64_t DefaultBudget();
   // The memory a pass into the scratch file decodes at a time.
   static constexpr uint64_t kDefaultWindowBytes = uint64_t{32} << 20;
   // Ranges of fewer lines are not worth a thread.
@@ -151,7 +152,7 @@ class psmSectionCache {
   // Decodes the fresh columns into the scratch file.
   bool FillScratch(const Pass& pass, const std::vector<bool>& fresh);
 
-  uint64_t budget_ = kDefaultBudget;
+  uint64_t budget_ = DefaultBudget();
   uint64_t windowBytes_ = kDefaultWindowBytes;
   unsigned threads_ = 1;
   uint64_t rangeLines_ = kDefaultRangeLines;

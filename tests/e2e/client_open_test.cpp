@@ -3,6 +3,10 @@
 // the files it refuses.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -141,6 +145,54 @@ TEST_F(ClientOpen, FilesThatAreNotMeasurementFilesGive62) {
     }
     EXPECT_EQ(62u, ErrorCode([&] { Client().Open(path); }));
   }
+}
+
+// A reader killed while it decodes a section beyond the memory budget
+// (PSM_DECODE_MEMORY) into the scratch file leaves nothing in the temporary
+// folder: the scratch file has no name from the start.
+TEST_F(ClientOpen, AReaderKilledBeyondTheBudgetLeavesNoScratchFile) {
+  const std::string path = scratch_.File("wide.psm");
+  host::MeasurementSpec plan;
+  plan.dateTime = {2024, 3, 5, 14, 7, 9, 0.25, true};
+  plan.groups.push_back({"G", {}});
+  for (int c = 0; c < 4; ++c) {
+    host::ChannelSpec channel;
+    channel.name = "C" + std::to_string(c);
+    channel.deltaX = 0.001;
+    for (int i = 0; i < 3000000; ++i) channel.values.push_back(i * 0.25 + c);
+    plan.groups[0].channels.push_back(std::move(channel));
+  }
+  Client().Create(path, plan);
+  const std::filesystem::path temporary = scratch_.Path() / "tmp";
+  std::filesystem::create_directories(temporary);
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    ::setenv("PSM_THREADS", "1", 1);
+    ::setenv("PSM_DECODE_MEMORY", "1", 1);
+    try {
+      auto file = Client().Open(path);
+      const char go = 'r';
+      if (::write(started[1], &go, 1) != 1) ::_exit(3);
+      for (size_t c = 0; c < 4; ++c) file->ReadAll(0, c, 1 << 20, [](const double*, size_t) {});
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  char go = 0;
+  ASSERT_EQ(::read(started[0], &go, 1), 1);
+  ::usleep(100000);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(started[0]);
+  ::close(started[1]);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the read ended before it was killed";
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 }  // namespace
