@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 
+#include "tests/support/ScratchFolder.h"
 #include "tools/psmtool/App.h"
 
 namespace psmtool {
@@ -29,23 +29,15 @@ Result RunArgs(std::vector<std::string> args) {
 
 class TempDir {
  public:
-  // Unique per process: ctest runs the tests of this program side by side.
-  TempDir()
-      : path_(std::filesystem::temp_directory_path() /
-              ("psmtool_app_test_" + std::to_string(std::random_device{}()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
   std::string File(const std::string& name, const std::string& content) const {
-    const auto p = path_ / name;
+    const auto p = folder_ / name;
     std::ofstream(p, std::ios::binary) << content;
     return p.string();
   }
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
  private:
-  std::filesystem::path path_;
+  psm::test::ScratchFolder folder_{"psmtool_app_test"};
 };
 
 TEST(App, HelpListsTheSubcommandsOnStandardOutput) {

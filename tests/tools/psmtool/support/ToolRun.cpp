@@ -28,17 +28,15 @@ std::string Quote(const std::string& arg) {
 void ToolTest::SetUp() {
   if (!fs::exists(kTool)) GTEST_SKIP() << kTool << " is not built";
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  dir_ = fs::temp_directory_path() /
-         ("psmtool_" + std::string(info->test_suite_name()) + "_" + info->name());
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
+  folder_.emplace("psmtool_" + std::string(info->test_suite_name()) + "_" + info->name());
+  dir_ = folder_->Path();
   const Outcome probe = Tool({"validate", kExample});
   if (probe.status != 0)
     GTEST_SKIP() << "the plug-in cannot open the worked example yet: " << probe.out << probe.err;
 }
 
 void ToolTest::TearDown() {
-  if (!dir_.empty()) fs::remove_all(dir_);
+  folder_.reset();
 }
 
 Outcome ToolTest::Shell(const std::string& command) {

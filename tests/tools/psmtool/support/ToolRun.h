@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/ScratchFolder.h"
 
 namespace psmtool::test {
 
@@ -50,6 +53,7 @@ class ToolTest : public testing::Test {
   std::string File(const std::string& name, const std::string& content);
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
+  std::optional<psm::test::ScratchFolder> folder_;
   std::filesystem::path dir_;
 };
 
