@@ -49,6 +49,13 @@ uint32_t psmChannel::GetValueCount() {
   return static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
 }
 
+const double* psmChannel::MemoryValues(uint64_t first, uint64_t count) {
+  const uint64_t inMemory = memory_->GetValueCount();
+  const uint64_t inFile = GetValueCount() - inMemory;
+  if (first < inFile || first - inFile + count > inMemory) return nullptr;
+  return memory_->Data() + (first - inFile);
+}
+
 void psmChannel::ReadValues(uint32_t start, uint32_t count, uint32_t& read, double* buffer) {
   const uint32_t total = GetValueCount();
   if (start > total) throw DataCache::eErrIndex;

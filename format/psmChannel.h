@@ -66,6 +66,9 @@ class psmChannel final : public IDataChannel {
   IChannelDataBlock* GetFirstBlock() const { return blocks_.front(); }
   // The number of values held in memory (not yet in the file).
   uint32_t GetMemoryValueCount() { return memory_->GetValueCount(); }
+  // Where values [first, first + count) lie when they are all held in memory
+  // (valid until the memory values change); null otherwise.
+  const double* MemoryValues(uint64_t first, uint64_t count);
 
  private:
   IChannelDataBlock& First() { return *blocks_.front(); }

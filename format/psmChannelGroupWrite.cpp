@@ -43,8 +43,11 @@ struct psmChannelGroup::WriteColumn {
   psmChannel* channel = nullptr;
   uint32_t samples = 0;
   uint64_t count = 0;  // the channel's values
-  uint64_t first = 0;  // the index of values[0]
-  std::vector<double> values;
+  uint64_t first = 0;  // the index of data[0]
+  // The values to write: where the channel holds them in memory, else a copy.
+  const double* data = nullptr;
+  uint64_t size = 0;
+  std::vector<double> copy;
 };
 
 void psmChannelGroup::Write(ICsvBlock* block, util::file::IFileIO* file) {
@@ -64,7 +67,11 @@ void psmChannelGroup::Write(ICsvBlock* block, util::file::IFileIO* file) {
   }
   if (state_ == kNew) {
     for (psmChannel* channel : channels) {
-      columns.push_back({channel, channel->GetSamples(), channel->GetValueCount(), 0, {}});
+      WriteColumn column;
+      column.channel = channel;
+      column.samples = channel->GetSamples();
+      column.count = channel->GetValueCount();
+      columns.push_back(std::move(column));
     }
   } else {
     for (const auto& column : blocks_) {
@@ -129,12 +136,15 @@ void psmChannelGroup::Write(ICsvBlock* block, util::file::IFileIO* file) {
           inFile / M * column.samples + std::min<uint64_t>(inFile % M, column.samples);
       if (first >= column.count) continue;
       column.first = first;
-      column.values.resize(column.count - first);
+      column.size = column.count - first;
+      column.data = column.channel->MemoryValues(first, column.size);
+      if (column.data != nullptr) continue;
+      column.copy.resize(column.size);
       uint32_t read = 0;
-      column.channel->ReadValues(static_cast<uint32_t>(first),
-                                 static_cast<uint32_t>(column.values.size()), read,
-                                 column.values.data());
-      column.values.resize(read);
+      column.channel->ReadValues(static_cast<uint32_t>(first), static_cast<uint32_t>(column.size),
+                                 read, column.copy.data());
+      column.size = read;
+      column.data = column.copy.data();
     }
 
     const uint64_t size = file->GetSize();
@@ -386,8 +396,8 @@ void psmChannelGroup::FormatDataLines(ICsvOStream& out,
       const WriteColumn& column = columns[c];
       const uint64_t i = b * column.samples + o;
       if (o < column.samples && i < column.count && i >= column.first &&
-          i - column.first < column.values.size()) {
-        out.Write(column.values[i - column.first]);
+          i - column.first < column.size) {
+        out.Write(column.data[i - column.first]);
       } else {
         out.NextField();
       }

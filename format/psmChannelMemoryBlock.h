@@ -34,6 +34,8 @@ class psmChannelMemoryBlock final : public IChannelDataBlock {
   void SetXDimension(const dsc::WString& xDimension) override { xDimension_ = xDimension; }
   void SetXUnit(const dsc::WString& xUnit) override { xUnit_ = xUnit; }
   void ClearValues() override { values_.clear(); }
+  // The values, GetValueCount() of them.
+  const double* Data() const { return values_.data(); }
 
  private:
   static double Finite(double value) {
