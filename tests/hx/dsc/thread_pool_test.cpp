@@ -51,7 +51,15 @@ TEST(ThreadPool, TheFirstFailureReachesTheCallerAndLaterTasksAreSkipped) {
                           if (i == 3) throw std::runtime_error("task 3");
                         }),
                std::runtime_error);
-  EXPECT_LT(ran.load(), 10000);
+  // On one thread the tasks run in order, so none after the failure runs.
+  ran = 0;
+  EXPECT_THROW(pool.Run(100, 1,
+                        [&](size_t i) {
+                          ++ran;
+                          if (i == 3) throw std::runtime_error("task 3");
+                        }),
+               std::runtime_error);
+  EXPECT_EQ(ran.load(), 4);
   // The pool works on after a failure.
   std::atomic<int> after{0};
   pool.Run(100, 5, [&](size_t) { ++after; });
