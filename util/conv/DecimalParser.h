@@ -51,6 +51,18 @@ inline bool IsDecimalDigit(uint32_t unit) {
   return unit - '0' < 10u;
 }
 
+// Takes every digit from unit on into `digits` (wrapping when there are more than 19) and counts
+// them. The first loop has a fixed bound so that the compiler unrolls it completely, which makes
+// the short digit runs of measured values markedly faster to read than one open loop does.
+template <class Source>
+inline void ScanDigits(const Source& text, size_t& i, uint32_t& unit, uint64_t& digits,
+                       int64_t& count) {
+  for (int n = 0; n < 16 && IsDecimalDigit(unit); unit = text[++i], ++n, ++count) {
+    digits = digits * 10 + (unit - '0');
+  }
+  for (; IsDecimalDigit(unit); unit = text[++i], ++count) digits = digits * 10 + (unit - '0');
+}
+
 // The rounding of a mantissa of more than 19 significant digits, the first 19 of which are
 // `digits` (scaled by 10^q), with a non-zero digit among the rest. The whole mantissa lies at
 // units first (its first significant digit) to end (after its last digit) of the text.
@@ -85,11 +97,19 @@ struct ParsedDecimal {
   size_t stop;  // the index of the unit that ended the scan: the last one looked at
 };
 
+template <class Source>
+[[gnu::noinline]] ParsedDecimal ParseLongDecimal(const Source& text);
+
 // Source: `uint32_t operator[](size_t index) const` gives the unit at index, and 0 at the end of
 // the text. Every index up to `stop` is looked at, in increasing order (some repeatedly), and
 // each unit before `stop` belongs to the number or to the white space before it; none after
 // `stop`, so never one beyond the first 0. Time is linear in the length of the number.
-template <class Source>
+//
+// kLong: the scan for mantissas of more than 19 significant digits, which keeps the first 19 and
+// notes where the digits lie and whether any beyond the 19th is not zero. The common scan takes
+// every digit into a 64-bit integer, however many there are (the integer only wraps when there
+// are too many), and hands such a text over, from the start, once it has counted them.
+template <class Source, bool kLong = false>
 ParsedDecimal ParseDecimal(const Source& text) {
   // Every unit is read once where it is first looked at and carried on from there.
   size_t i = 0;
@@ -100,20 +120,23 @@ ParsedDecimal ParseDecimal(const Source& text) {
   i += (unit == '+') | negative;
   unit = text[i];
 
-  uint64_t digits = 0;     // the first 19 significant digits
-  int count = 0;           // significant digits in `digits`
-  int64_t exponent = 0;    // value = digits * 10^exponent, up to the digits beyond `digits`
+  uint64_t digits = 0;     // the significant digits (kLong: the first 19)
+  int64_t count = 0;       // significant digits (kLong: those in `digits`)
+  int64_t exponent = 0;    // value = digits * 10^exponent (kLong: up to the digits beyond)
   bool anyDigit = false;   // zeros included
-  bool truncated = false;  // a non-zero digit follows those in `digits`
+  bool truncated = false;  // kLong: a non-zero digit follows those in `digits`
   for (; unit == '0'; unit = text[++i]) anyDigit = true;
-  size_t first = i;  // where the significant digits start
-  for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
-    digits = digits * 10 + (unit - '0');
-    anyDigit = true;
-  }
-  for (; IsDecimalDigit(unit); unit = text[++i]) {
-    ++exponent;
-    truncated |= unit != '0';
+  size_t first = i;  // kLong: where the significant digits start
+  if constexpr (kLong) {
+    for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
+      digits = digits * 10 + (unit - '0');
+    }
+    for (; IsDecimalDigit(unit); unit = text[++i]) {
+      ++exponent;
+      truncated |= unit != '0';
+    }
+  } else {
+    ScanDigits(text, i, unit, digits, count);
   }
   if (unit == '.') {
     unit = text[++i];
@@ -124,13 +147,21 @@ ParsedDecimal ParseDecimal(const Source& text) {
       }
       first = i;
     }
-    for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
-      digits = digits * 10 + (unit - '0');
-      --exponent;
-      anyDigit = true;
+    const int64_t before = count;
+    if constexpr (kLong) {
+      for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
+        digits = digits * 10 + (unit - '0');
+      }
+      for (; IsDecimalDigit(unit); unit = text[++i]) truncated |= unit != '0';
+    } else {
+      ScanDigits(text, i, unit, digits, count);
     }
-    for (; IsDecimalDigit(unit); unit = text[++i]) truncated |= unit != '0';
+    exponent -= count - before;
   }
+  if constexpr (!kLong) {
+    if (count > kFastDigits) return ParseLongDecimal(text);
+  }
+  anyDigit |= count > 0;
   if (!anyDigit) return {0.0, 0, i};
   const size_t mantissaEnd = i;
 
@@ -168,6 +199,11 @@ ParsedDecimal ParseDecimal(const Source& text) {
   // The sign by its bit, without a branch.
   const uint64_t signBit = static_cast<uint64_t>(negative) << 63;
   return {std::bit_cast<double>(std::bit_cast<uint64_t>(result) ^ signBit), i, stop};
+}
+
+template <class Source>
+ParsedDecimal ParseLongDecimal(const Source& text) {
+  return ParseDecimal<Source, true>(text);
 }
 
 }  // namespace hx::util::conv::detail
