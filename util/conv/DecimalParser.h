@@ -51,18 +51,6 @@ inline bool IsDecimalDigit(uint32_t unit) {
   return unit - '0' < 10u;
 }
 
-// Takes every digit from unit on into `digits` (wrapping when there are more than 19) and counts
-// them. The first loop has a fixed bound so that the compiler unrolls it completely, which makes
-// the short digit runs of measured values markedly faster to read than one open loop does.
-template <class Source>
-inline void ScanDigits(const Source& text, size_t& i, uint32_t& unit, uint64_t& digits,
-                       int64_t& count) {
-  for (int n = 0; n < 16 && IsDecimalDigit(unit); unit = text[++i], ++n, ++count) {
-    digits = digits * 10 + (unit - '0');
-  }
-  for (; IsDecimalDigit(unit); unit = text[++i], ++count) digits = digits * 10 + (unit - '0');
-}
-
 // The rounding of a mantissa of more than 19 significant digits, the first 19 of which are
 // `digits` (scaled by 10^q), with a non-zero digit among the rest. The whole mantissa lies at
 // units first (its first significant digit) to end (after its last digit) of the text.
@@ -106,9 +94,10 @@ template <class Source>
 // `stop`, so never one beyond the first 0. Time is linear in the length of the number.
 //
 // kLong: the scan for mantissas of more than 19 significant digits, which keeps the first 19 and
-// notes where the digits lie and whether any beyond the 19th is not zero. The common scan takes
-// every digit into a 64-bit integer, however many there are (the integer only wraps when there
-// are too many), and hands such a text over, from the start, once it has counted them.
+// notes where the digits lie and whether any beyond the 19th is not zero. The common scan hands
+// such a text over, from the start, when a 20th digit shows. Its digit loops stop at 17 digits,
+// and a loop of its own takes the 18th and 19th: a loop of at most 17 rounds is unrolled by the
+// compiler completely, which makes the short digit runs of measured values read fastest.
 template <class Source, bool kLong = false>
 ParsedDecimal ParseDecimal(const Source& text) {
   // Every unit is read once where it is first looked at and carried on from there.
@@ -136,7 +125,14 @@ ParsedDecimal ParseDecimal(const Source& text) {
       truncated |= unit != '0';
     }
   } else {
-    ScanDigits(text, i, unit, digits, count);
+    for (; count < 17 && IsDecimalDigit(unit); unit = text[++i], ++count) {
+      digits = digits * 10 + (unit - '0');
+      anyDigit = true;
+    }
+    for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
+      digits = digits * 10 + (unit - '0');
+    }
+    if (IsDecimalDigit(unit)) return ParseLongDecimal(text);
   }
   if (unit == '.') {
     unit = text[++i];
@@ -147,19 +143,25 @@ ParsedDecimal ParseDecimal(const Source& text) {
       }
       first = i;
     }
-    const int64_t before = count;
     if constexpr (kLong) {
+      const int64_t before = count;
       for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
         digits = digits * 10 + (unit - '0');
       }
       for (; IsDecimalDigit(unit); unit = text[++i]) truncated |= unit != '0';
+      exponent -= count - before;
     } else {
-      ScanDigits(text, i, unit, digits, count);
+      for (; count < 17 && IsDecimalDigit(unit); unit = text[++i], ++count) {
+        digits = digits * 10 + (unit - '0');
+        --exponent;
+        anyDigit = true;
+      }
+      for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
+        digits = digits * 10 + (unit - '0');
+        --exponent;
+      }
+      if (IsDecimalDigit(unit)) return ParseLongDecimal(text);
     }
-    exponent -= count - before;
-  }
-  if constexpr (!kLong) {
-    if (count > kFastDigits) return ParseLongDecimal(text);
   }
   anyDigit |= count > 0;
   if (!anyDigit) return {0.0, 0, i};
