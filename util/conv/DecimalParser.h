@@ -85,8 +85,9 @@ struct ParsedDecimal {
   size_t stop;  // the index of the unit that ended the scan: the last one looked at
 };
 
+// By value: a reference would make the common scan keep its source in memory.
 template <class Source>
-[[gnu::noinline]] ParsedDecimal ParseLongDecimal(const Source& text);
+[[gnu::noinline]] ParsedDecimal ParseLongDecimal(Source text);
 
 // Source: `uint32_t operator[](size_t index) const` gives the unit at index, and 0 at the end of
 // the text. Every index up to `stop` is looked at, in increasing order (some repeatedly), and
@@ -204,7 +205,7 @@ ParsedDecimal ParseDecimal(const Source& text) {
 }
 
 template <class Source>
-ParsedDecimal ParseLongDecimal(const Source& text) {
+ParsedDecimal ParseLongDecimal(Source text) {
   return ParseDecimal<Source, true>(text);
 }
 
