@@ -120,6 +120,7 @@ ParsedDecimal ParseDecimal(const Source& text) {
   if constexpr (kLong) {
     for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
       digits = digits * 10 + (unit - '0');
+      anyDigit = true;
     }
     for (; IsDecimalDigit(unit); unit = text[++i]) {
       ++exponent;
@@ -132,6 +133,7 @@ ParsedDecimal ParseDecimal(const Source& text) {
     }
     for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
       digits = digits * 10 + (unit - '0');
+      anyDigit = true;
     }
     if (IsDecimalDigit(unit)) return ParseLongDecimal(text);
   }
@@ -148,6 +150,7 @@ ParsedDecimal ParseDecimal(const Source& text) {
       const int64_t before = count;
       for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
         digits = digits * 10 + (unit - '0');
+        anyDigit = true;
       }
       for (; IsDecimalDigit(unit); unit = text[++i]) truncated |= unit != '0';
       exponent -= count - before;
@@ -160,11 +163,11 @@ ParsedDecimal ParseDecimal(const Source& text) {
       for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
         digits = digits * 10 + (unit - '0');
         --exponent;
+        anyDigit = true;
       }
       if (IsDecimalDigit(unit)) return ParseLongDecimal(text);
     }
   }
-  anyDigit |= count > 0;
   if (!anyDigit) return {0.0, 0, i};
   const size_t mantissaEnd = i;
 
