@@ -19,17 +19,18 @@
 
 namespace {
 
-enum Inputs { kSeventeenDigits, kSixDigits, kMeasurement, kExact };
+enum Inputs { kSeventeenDigits, kSixDigits, kMeasurement, kExact, kNineteenDigits };
 
-const char* const kInputNames[] = {"17 digits", "6 digits", "measurement", "exact"};
+const char* const kInputNames[] = {"17 digits", "6 digits", "measurement", "exact", "19 digits"};
 
 // 17 digits: random finite doubles written so that they read back exactly; 6 digits: the same
 // values rounded to six digits; measurement: the fixed-point texts a data file typically holds;
 // exact: the exact decimal expansions of random single-precision values between 1e-6 and 1e6
-// (up to about 50 significant digits), as other programs write them.
+// (up to about 50 significant digits), as other programs write them; 19 digits: random doubles
+// written with 19 significant digits, the most that the common path reads.
 const std::vector<std::string>& Texts(int inputs) {
-  static const std::array<std::vector<std::string>, 4> sets = [] {
-    std::array<std::vector<std::string>, 4> result;
+  static const std::array<std::vector<std::string>, 5> sets = [] {
+    std::array<std::vector<std::string>, 5> result;
     std::mt19937_64 random(2024);
     char text[128];
     while (result[0].size() < 10000) {
@@ -53,6 +54,13 @@ const std::vector<std::string>& Texts(int inputs) {
       const size_t e = exact.find('e');
       const size_t last = exact.find_last_not_of('0', e - 1);
       result[3].push_back(exact.substr(0, last + 1) + exact.substr(e));
+    }
+    std::mt19937_64 nineteen(2026);
+    while (result[4].size() < 10000) {
+      const double d = std::bit_cast<double>(nineteen() & 0x7FFFFFFFFFFFFFFFull);
+      if (!std::isfinite(d)) continue;
+      std::snprintf(text, sizeof text, "%.18e", d);
+      result[4].emplace_back(text);
     }
     return result;
   }();
@@ -105,10 +113,10 @@ void BM_NumericFormatToDouble(benchmark::State& state) {
   state.SetLabel(kInputNames[state.range(0)]);
 }
 
-BENCHMARK(BM_DecimalToDouble)->DenseRange(kSeventeenDigits, kExact);
-BENCHMARK(BM_NumericFormatToDouble)->DenseRange(kSeventeenDigits, kExact);
-BENCHMARK(BM_Strtod)->DenseRange(kSeventeenDigits, kExact);
-BENCHMARK(BM_FromChars)->DenseRange(kSeventeenDigits, kExact);
+BENCHMARK(BM_DecimalToDouble)->DenseRange(kSeventeenDigits, kNineteenDigits);
+BENCHMARK(BM_NumericFormatToDouble)->DenseRange(kSeventeenDigits, kNineteenDigits);
+BENCHMARK(BM_Strtod)->DenseRange(kSeventeenDigits, kNineteenDigits);
+BENCHMARK(BM_FromChars)->DenseRange(kSeventeenDigits, kNineteenDigits);
 
 }  // namespace
 

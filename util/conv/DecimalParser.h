@@ -85,9 +85,10 @@ struct ParsedDecimal {
   size_t stop;  // the index of the unit that ended the scan: the last one looked at
 };
 
-// By value: a reference would make the common scan keep its source in memory.
-template <class Source>
-[[gnu::noinline]] ParsedDecimal ParseLongDecimal(Source text);
+// The end that the common scan gives for a mantissa of more than 19 significant digits: the
+// caller hands such a text to ParseLongDecimal (out of line, so that the common scan, inlined,
+// stays small).
+inline constexpr size_t kLongText = SIZE_MAX;
 
 // Source: `uint32_t operator[](size_t index) const` gives the unit at index, and 0 at the end of
 // the text. Every index up to `stop` is looked at, in increasing order (some repeatedly), and
@@ -96,7 +97,7 @@ template <class Source>
 //
 // kLong: the scan for mantissas of more than 19 significant digits, which keeps the first 19 and
 // notes where the digits lie and whether any beyond the 19th is not zero. The common scan hands
-// such a text over, from the start, when a 20th digit shows. Its digit loops stop at 17 digits,
+// such a text over (end kLongText) when a 20th digit shows. Its digit loops stop at 17 digits,
 // and a loop of its own takes the 18th and 19th: a loop of at most 17 rounds is unrolled by the
 // compiler completely, which makes the short digit runs of measured values read fastest.
 template <class Source, bool kLong = false>
@@ -131,11 +132,10 @@ ParsedDecimal ParseDecimal(const Source& text) {
       digits = digits * 10 + (unit - '0');
       anyDigit = true;
     }
-    for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
+    for (int n = 0; n < kFastDigits - 17 && IsDecimalDigit(unit); unit = text[++i], ++n, ++count) {
       digits = digits * 10 + (unit - '0');
-      anyDigit = true;
     }
-    if (IsDecimalDigit(unit)) return ParseLongDecimal(text);
+    if (IsDecimalDigit(unit)) return {0.0, kLongText, i};
   }
   if (unit == '.') {
     unit = text[++i];
@@ -155,17 +155,19 @@ ParsedDecimal ParseDecimal(const Source& text) {
       for (; IsDecimalDigit(unit); unit = text[++i]) truncated |= unit != '0';
       exponent -= count - before;
     } else {
+      // After 18 or 19 integer digits the loops below could take too many (rare: long scan).
+      if (count > 17 && IsDecimalDigit(unit)) return {0.0, kLongText, i};
       for (; count < 17 && IsDecimalDigit(unit); unit = text[++i], ++count) {
         digits = digits * 10 + (unit - '0');
         --exponent;
         anyDigit = true;
       }
-      for (; count < kFastDigits && IsDecimalDigit(unit); unit = text[++i], ++count) {
+      for (int n = 0; n < kFastDigits - 17 && IsDecimalDigit(unit);
+           unit = text[++i], ++n, ++count) {
         digits = digits * 10 + (unit - '0');
         --exponent;
-        anyDigit = true;
       }
-      if (IsDecimalDigit(unit)) return ParseLongDecimal(text);
+      if (IsDecimalDigit(unit)) return {0.0, kLongText, i};
     }
   }
   if (!anyDigit) return {0.0, 0, i};
@@ -208,7 +210,7 @@ ParsedDecimal ParseDecimal(const Source& text) {
 }
 
 template <class Source>
-ParsedDecimal ParseLongDecimal(Source text) {
+ParsedDecimal ParseLongDecimal(const Source& text) {
   return ParseDecimal<Source, true>(text);
 }
 

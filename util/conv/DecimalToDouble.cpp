@@ -49,8 +49,15 @@ class ZeroTerminated {
 };
 
 template <class Unit>
+[[gnu::noinline]] detail::ParsedDecimal ParseLong(const Unit* text) {
+  return detail::ParseLongDecimal(ZeroTerminated<Unit>(text));
+}
+
+template <class Unit>
 double Parse(const Unit* text, const Unit** end) {
-  const detail::ParsedDecimal parsed = detail::ParseDecimal(ZeroTerminated<Unit>(text));
+  detail::ParsedDecimal parsed = detail::ParseDecimal(ZeroTerminated<Unit>(text));
+  if (parsed.end == detail::kLongText) [[unlikely]]
+    parsed = ParseLong(text);
   if (end != nullptr) *end = text + parsed.end;
   return parsed.value;
 }

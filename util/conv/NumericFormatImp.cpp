@@ -145,6 +145,15 @@ double NumericFormatImp::ToDouble(const char16_t* text, uint32_t length) {
   // the parser met a unit that the table cannot narrow.
   const NarrowedInPlace inPlace(text, length, narrowed_);
   const detail::ParsedDecimal parsed = detail::ParseDecimal(inPlace);
+  if (parsed.end == detail::kLongText) [[unlikely]]
+    return ToDoubleLong(text, length);
+  if (inPlace[parsed.stop] != kNotInPlace) return parsed.value;
+  return DecimalToDouble(NarrowWithSeparators(text, length, kWhole));
+}
+
+double NumericFormatImp::ToDoubleLong(const char16_t* text, uint32_t length) {
+  const NarrowedInPlace inPlace(text, length, narrowed_);
+  const detail::ParsedDecimal parsed = detail::ParseLongDecimal(inPlace);
   if (inPlace[parsed.stop] != kNotInPlace) return parsed.value;
   return DecimalToDouble(NarrowWithSeparators(text, length, kWhole));
 }

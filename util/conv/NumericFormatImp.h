@@ -43,6 +43,8 @@ class NumericFormatImp final : public INumericFormat {
   // Fill buffer_ with at most `limit` characters and return it.
   const char* NarrowWithSeparators(const char16_t* text, uint32_t length, size_t limit);
   const char* NarrowPlain(const char16_t* text, const char16_t*& end, size_t limit);
+  // ToDouble of a text of more than 19 significant digits, kept out of its common path.
+  [[gnu::noinline]] double ToDoubleLong(const char16_t* text, uint32_t length);
   // Refills narrowed_ after a separator or the exponent letter changed.
   void UpdateNarrowing();
 
