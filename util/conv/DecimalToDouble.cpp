@@ -48,16 +48,20 @@ class ZeroTerminated {
   const Unit* text_;
 };
 
+// Parse for texts of more than 19 significant digits, out of line.
 template <class Unit>
-[[gnu::noinline]] detail::ParsedDecimal ParseLong(const Unit* text) {
-  return detail::ParseLongDecimal(ZeroTerminated<Unit>(text));
+[[gnu::noinline]] double ParseLong(const Unit* text, const Unit** end) {
+  const detail::ParsedDecimal parsed = detail::ParseLongDecimal(ZeroTerminated<Unit>(text));
+  if (end != nullptr) *end = text + parsed.end;
+  return parsed.value;
 }
 
 template <class Unit>
 double Parse(const Unit* text, const Unit** end) {
-  detail::ParsedDecimal parsed = detail::ParseDecimal(ZeroTerminated<Unit>(text));
-  if (parsed.end == detail::kLongText) [[unlikely]]
-    parsed = ParseLong(text);
+  const detail::ParsedDecimal parsed = detail::ParseDecimal(ZeroTerminated<Unit>(text));
+  if (parsed.end == detail::kLongText) {
+    return ParseLong(text, end);
+  }
   if (end != nullptr) *end = text + parsed.end;
   return parsed.value;
 }
