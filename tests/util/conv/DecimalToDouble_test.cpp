@@ -80,10 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"2.4703282292062328e-324", kMinSubnormal, 23},
                       TextCase{"1e-340", 0.0, 6}, TextCase{"99999999999999999e-341", 0.0, 22},
                       // The value decides, not the exponent text: 10^10999 and 10^-1.
-                      TextCase{"0." + kThousandZeros + "1e12000", kInf, 1009},
-                      TextCase{"0." + kFourHundredZeros + "1e400", 0.1, 407},
-                      TextCase{"1" + kThousandZeros + "e-1308", 1e-308, 1007},
-                      TextCase{"1" + kThousandZeros + "e-1325", 0.0, 1007},
+                      TextCase{std::string("0.") + kThousandZeros + "1e12000", kInf, 1009},
+                      TextCase{std::string("0.") + kFourHundredZeros + "1e400", 0.1, 407},
+                      TextCase{std::string("1") + kThousandZeros + "e-1308", 1e-308, 1007},
+                      TextCase{std::string("1") + kThousandZeros + "e-1325", 0.0, 1007},
                       TextCase{"1e-99999999999999999999999", 0.0, 26}));
 
 // The exact decimal expansion of x (a long double holds every halfway point between doubles),
@@ -113,9 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"9007199254740995", 9007199254740996.0, 16},
         // A digit after the tie, however far, takes it up; zeros keep it.
         TextCase{"9007199254740993.0000001", 9007199254740994.0, 24},
-        TextCase{"9007199254740993." + kThousandZeros, 9007199254740992.0, 1017},
-        TextCase{"9007199254740993." + kThousandZeros + "1", 9007199254740994.0, 1018},
-        TextCase{"9007199254740992." + kThousandZeros + "1", 9007199254740992.0, 1018},
+        TextCase{std::string("9007199254740993.") + kThousandZeros, 9007199254740992.0, 1017},
+        TextCase{std::string("9007199254740993.") + kThousandZeros + "1", 9007199254740994.0, 1018},
+        TextCase{std::string("9007199254740992.") + kThousandZeros + "1", 9007199254740992.0, 1018},
         // Exactly representable, but one unit too low from a 17-digit cut.
         TextCase{"1.0192394256591796875e-05", std::bit_cast<double>(0x3EE5600000000000ull), 25},
         TextCase{"123456789012345678901", 1.2345678901234568e20, 21},
@@ -124,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"18446744073709551615", 18446744073709551616.0, 20},
         TextCase{"0.000000000000000000001234", 1.234e-21, 26},
         TextCase{"1000000000000000000000000000000", 1e30, 31},
-        TextCase{"1" + std::string(69, '0'), 1e69, 70},
+        TextCase{std::string("1") + std::string(69, '0'), 1e69, 70},
         // An exponent after the 60th character counts.
-        TextCase{"1" + std::string(64, '0') + "e-64", 1.0, 69}));
+        TextCase{std::string("1") + std::string(64, '0') + "e-64", 1.0, 69}));
 
 struct HalfwayCase {
   const char* name;
@@ -313,14 +313,18 @@ INSTANTIATE_TEST_SUITE_P(
     MillionDigits, DecimalToDoubleLength,
     ::testing::Values(
         LongTokenCase{"TieBrokenAtTheEnd",
-                      [](size_t n) { return "9007199254740993." + Zeros(n) + "1"; },
+                      [](size_t n) { return std::string("9007199254740993.") + Zeros(n) + "1"; },
                       9007199254740994.0},
-        LongTokenCase{"TieKeptByZeros", [](size_t n) { return "9007199254740993." + Zeros(n); },
+        LongTokenCase{"TieKeptByZeros",
+                      [](size_t n) { return std::string("9007199254740993.") + Zeros(n); },
                       9007199254740992.0},
-        LongTokenCase{"LeadingZeros",
-                      [](size_t n) { return "0." + Zeros(n) + "1e" + std::to_string(n + 1); }, 1.0},
-        LongTokenCase{"IntegerDigits",
-                      [](size_t n) { return "1" + Zeros(n) + "e-" + std::to_string(n); }, 1.0},
+        LongTokenCase{
+            "LeadingZeros",
+            [](size_t n) { return std::string("0.") + Zeros(n) + "1e" + std::to_string(n + 1); },
+            1.0},
+        LongTokenCase{
+            "IntegerDigits",
+            [](size_t n) { return std::string("1") + Zeros(n) + "e-" + std::to_string(n); }, 1.0},
         LongTokenCase{"HalfwayAboveTheLargestDouble",
                       [](size_t n) { return Expansion(kAboveMax, 0, Zeros(n) + "1"); }, kInf},
         LongTokenCase{"HalfTheSmallestSubnormal",
