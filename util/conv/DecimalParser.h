@@ -97,7 +97,8 @@ inline constexpr size_t kLongText = SIZE_MAX;
 //
 // kLong: the scan for mantissas of more than 19 significant digits, which keeps the first 19 and
 // notes where the digits lie and whether any beyond the 19th is not zero. The common scan hands
-// such a text over (end kLongText) when a 20th digit shows. Its digit loops stop at 17 digits,
+// such a text over (end kLongText) when a 20th digit shows, and also a fraction after 18 or 19
+// integer digits (rare, and the long scan reads it alike). Its digit loops stop at 17 digits,
 // and a loop of its own takes the 18th and 19th: a loop of at most 17 rounds is unrolled by the
 // compiler completely, which makes the short digit runs of measured values read fastest.
 template <class Source, bool kLong = false>
@@ -155,7 +156,7 @@ ParsedDecimal ParseDecimal(const Source& text) {
       for (; IsDecimalDigit(unit); unit = text[++i]) truncated |= unit != '0';
       exponent -= count - before;
     } else {
-      // After 18 or 19 integer digits the loops below could take too many (rare: long scan).
+      // After 18 or 19 integer digits the loops below could take too many.
       if (count > 17 && IsDecimalDigit(unit)) return {0.0, kLongText, i};
       for (; count < 17 && IsDecimalDigit(unit); unit = text[++i], ++count) {
         digits = digits * 10 + (unit - '0');
