@@ -19,15 +19,20 @@
 
 namespace {
 
-enum Inputs { kSeventeenDigits, kSixDigits, kMeasurement };
+enum Inputs { kSeventeenDigits, kSixDigits, kMeasurement, kExact, kNineteenDigits };
+
+const char* const kInputNames[] = {"17 digits", "6 digits", "measurement", "exact", "19 digits"};
 
 // 17 digits: random finite doubles written so that they read back exactly; 6 digits: the same
-// values rounded to six digits; measurement: the fixed-point texts a data file typically holds.
+// values rounded to six digits; measurement: the fixed-point texts a data file typically holds;
+// exact: the exact decimal expansions of random single-precision values between 1e-6 and 1e6
+// (up to about 50 significant digits), as other programs write them; 19 digits: random doubles
+// written with 19 significant digits, the most that the common path reads.
 const std::vector<std::string>& Texts(int inputs) {
-  static const std::array<std::vector<std::string>, 3> sets = [] {
-    std::array<std::vector<std::string>, 3> result;
+  static const std::array<std::vector<std::string>, 5> sets = [] {
+    std::array<std::vector<std::string>, 5> result;
     std::mt19937_64 random(2024);
-    char text[64];
+    char text[128];
     while (result[0].size() < 10000) {
       const double d = std::bit_cast<double>(random() & 0x7FFFFFFFFFFFFFFFull);
       if (!std::isfinite(d)) continue;
@@ -38,6 +43,24 @@ const std::vector<std::string>& Texts(int inputs) {
       const double sample = std::uniform_real_distribution<double>(-1000.0, 1000.0)(random);
       std::snprintf(text, sizeof text, "%.*f", static_cast<int>(random() % 7), sample);
       result[2].emplace_back(text);
+    }
+    // A generator of its own, so that the other sets stay as they were.
+    std::mt19937_64 singles(2025);
+    while (result[3].size() < 10000) {
+      const float single = std::ldexp(std::uniform_real_distribution<float>(0.5f, 1.0f)(singles),
+                                      static_cast<int>(singles() % 40) - 20);
+      std::snprintf(text, sizeof text, "%.60e", static_cast<double>(single));
+      std::string exact = text;
+      const size_t e = exact.find('e');
+      const size_t last = exact.find_last_not_of('0', e - 1);
+      result[3].push_back(exact.substr(0, last + 1) + exact.substr(e));
+    }
+    std::mt19937_64 nineteen(2026);
+    while (result[4].size() < 10000) {
+      const double d = std::bit_cast<double>(nineteen() & 0x7FFFFFFFFFFFFFFFull);
+      if (!std::isfinite(d)) continue;
+      std::snprintf(text, sizeof text, "%.18e", d);
+      result[4].emplace_back(text);
     }
     return result;
   }();
@@ -51,9 +74,7 @@ void Run(benchmark::State& state, Convert convert) {
     for (const std::string& text : texts) benchmark::DoNotOptimize(convert(text));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * texts.size()));
-  state.SetLabel(state.range(0) == kSeventeenDigits ? "17 digits"
-                 : state.range(0) == kSixDigits     ? "6 digits"
-                                                    : "measurement");
+  state.SetLabel(kInputNames[state.range(0)]);
 }
 
 void BM_DecimalToDouble(benchmark::State& state) {
@@ -89,15 +110,13 @@ void BM_NumericFormatToDouble(benchmark::State& state) {
   }
   format->Release();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * tokens.size()));
-  state.SetLabel(state.range(0) == kSeventeenDigits ? "17 digits"
-                 : state.range(0) == kSixDigits     ? "6 digits"
-                                                    : "measurement");
+  state.SetLabel(kInputNames[state.range(0)]);
 }
 
-BENCHMARK(BM_DecimalToDouble)->DenseRange(kSeventeenDigits, kMeasurement);
-BENCHMARK(BM_NumericFormatToDouble)->DenseRange(kSeventeenDigits, kMeasurement);
-BENCHMARK(BM_Strtod)->DenseRange(kSeventeenDigits, kMeasurement);
-BENCHMARK(BM_FromChars)->DenseRange(kSeventeenDigits, kMeasurement);
+BENCHMARK(BM_DecimalToDouble)->DenseRange(kSeventeenDigits, kNineteenDigits);
+BENCHMARK(BM_NumericFormatToDouble)->DenseRange(kSeventeenDigits, kNineteenDigits);
+BENCHMARK(BM_Strtod)->DenseRange(kSeventeenDigits, kNineteenDigits);
+BENCHMARK(BM_FromChars)->DenseRange(kSeventeenDigits, kNineteenDigits);
 
 }  // namespace
 

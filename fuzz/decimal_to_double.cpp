@@ -1,7 +1,6 @@
-// DecimalToDouble over any text (narrow and wide must agree), and against
-// strtod on every text whose reading strtod can give.
-#include <cctype>
-#include <cmath>
+// DecimalToDouble over any text: narrow and wide texts and the numeric format's ToDouble must
+// agree, and the number at the start of the text must read as strtod reads it, bit for bit,
+// however many digits it has.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,69 +9,84 @@
 #include <string>
 
 #include "util/conv/DecimalToDouble.h"
+#include "util/conv/INumericFormat.h"
 
 namespace {
 
-// The text strtod must read as DecimalToDouble reads `text`, or empty when
-// there is none: an optional sign, digits with at most one point and an
-// optional 'e' exponent, with at most 17 significant digits (later digits
-// are not used by DecimalToDouble by design). The exponent is written as
-// DecimalToDouble takes it: it stops growing once it exceeds 340.
-std::string Comparable(const std::string& text) {
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The number at the start of the text, found without DecimalToDouble and written as strtod
+// reads it: an exponent letter 'd' or 'D' becomes 'e', an exponent sign ' ' becomes '+', so
+// that every character keeps its position. Empty when the text starts with no number.
+std::string NumberForStrtod(const std::string& text) {
   size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= 0x09 && text[i] <= 0x0D))) ++i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  int digits = 0, significant = 0;
-  bool point = false, leading = true;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.' && !point) {
-      point = true;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      ++digits;
-      if (c != '0') leading = false;
-      if (!leading) ++significant;
-    } else {
-      break;
+  size_t digits = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) ++digits;
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && IsDigit(text[i]); ++i) ++digits;
+  }
+  if (digits == 0) return {};
+  std::string number = text.substr(0, i);
+  if (i < text.size() && std::strchr("eEdD", text[i]) != nullptr) {
+    size_t e = i + 1;
+    const bool sign = e < text.size() && (text[e] == '+' || text[e] == '-' || text[e] == ' ');
+    if (sign) ++e;
+    if (e < text.size() && IsDigit(text[e])) {
+      number += 'e';
+      if (sign) number += text[i + 1] == ' ' ? '+' : text[i + 1];
+      for (; e < text.size() && IsDigit(text[e]); ++e) number += text[e];
     }
   }
-  if (digits == 0 || significant > 17) return {};
-  if (i == text.size()) return text;
-  if (text[i] != 'e' && text[i] != 'E') return {};
-  std::string same = text.substr(0, i + 1);
-  ++i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) same += text[i++];
-  const size_t exponentStart = i;
-  long long exponent = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    if (exponent <= 340) exponent = exponent * 10 + (text[i] - '0');
-  }
-  if (i != text.size() || i == exponentStart) return {};
-  return same + std::to_string(exponent);
+  return number;
+}
+
+void Fail(const char* what, const std::string& text) {
+  std::fprintf(stderr, "%s: '%.200s'\n", what, text.c_str());
+  std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  // The text up to its first zero byte, as the conversion sees it.
+  const std::string text(reinterpret_cast<const char*>(data),
+                         strnlen(reinterpret_cast<const char*>(data), size));
   const char* end = nullptr;
   const double value = hx::util::conv::DecimalToDouble(text.c_str(), &end);
-  if (end < text.c_str() || end > text.c_str() + std::strlen(text.c_str())) std::abort();
-  // The same text in UTF-16 units.
+  if (end < text.c_str() || end > text.c_str() + text.size()) Fail("end outside the text", text);
+
+  // The same text in UTF-16 units, converted directly and by the numeric format (which reads
+  // ASCII in place and narrows other texts, each unit to its low byte: the text's own bytes).
   const std::u16string wide(text.begin(), text.end());
   const char16_t* wideEnd = nullptr;
   const double wideValue = hx::util::conv::DecimalToDouble(wide.c_str(), &wideEnd);
   if (std::memcmp(&value, &wideValue, sizeof value) != 0 ||
       wideEnd - wide.c_str() != end - text.c_str()) {
-    std::fprintf(stderr, "narrow and wide texts differ\n");
-    std::abort();
+    Fail("narrow and wide texts differ", text);
   }
-  const std::string same = Comparable(text);
-  if (!same.empty()) {
-    const double expected = std::strtod(same.c_str(), nullptr);
-    if (std::memcmp(&value, &expected, sizeof value) != 0 || end != text.c_str() + text.size()) {
-      std::fprintf(stderr, "'%s': %.17g, strtod %.17g\n", text.c_str(), value, expected);
-      std::abort();
-    }
+  hx::util::conv::INumericFormat* format = hx::util::conv::CreateNumericFormat();
+  const double formatValue = format->ToDouble(wide.c_str(), static_cast<uint32_t>(wide.size()));
+  format->Release();
+  if (std::memcmp(&value, &formatValue, sizeof value) != 0) Fail("ToDouble differs", text);
+
+  const std::string number = NumberForStrtod(text);
+  if (number.empty()) {
+    if (end != text.c_str() || value != 0) Fail("no number, but something read", text);
+    return 0;
+  }
+  char* strtodEnd = nullptr;
+  const double expected = std::strtod(number.c_str(), &strtodEnd);
+  if (std::memcmp(&value, &expected, sizeof value) != 0) {
+    std::fprintf(stderr, "%.17g, strtod %.17g\n", value, expected);
+    Fail("value differs from strtod", text);
+  }
+  // The translation keeps every position: both must read the number to its end.
+  if (end != text.c_str() + number.size() || strtodEnd != number.c_str() + number.size()) {
+    Fail("the number's end differs from strtod's", text);
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -182,8 +183,8 @@ TEST_F(BadInput, MalformedFilesGiveTheirCodes) {
   }
 }
 
-// Numbers of thousands of digits are cut to their first 60 characters
-// before conversion: a bounded reading, never an error.
+// Numbers of thousands of digits are read whole, as the nearest double
+// (infinity when too large), never an error.
 TEST_F(BadInput, NumbersOfThousandsOfDigits) {
   const std::string digits(5000, '7');
   const WString path =
@@ -199,8 +200,8 @@ TEST_F(BadInput, NumbersOfThousandsOfDigits) {
   group->GetChannel(1)->GetValues(0, 1, b);
   ASSERT_EQ(a.GetCount(), 1);
   ASSERT_EQ(b.GetCount(), 1);
-  EXPECT_EQ(a.Elements<double>()[0], std::strtod(std::string(60, '7').c_str(), nullptr));
-  EXPECT_EQ(b.Elements<double>()[0], -0.77777777777777777);
+  EXPECT_EQ(a.Elements<double>()[0], std::numeric_limits<double>::infinity());
+  EXPECT_EQ(b.Elements<double>()[0], std::strtod(("-0." + digits).c_str(), nullptr));
 }
 
 // Peak memory of the process so far, in MB (0 where the system does not

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <limits>
 #include <type_traits>
 
+#include "util/conv/BigInteger.h"
 #include "util/conv/DecimalParser.h"
 #include "util/conv/PowersOfFive.h"
 
@@ -17,73 +17,13 @@ using u128 = unsigned __int128;
 
 using detail::kExactPowersOfTen;
 
-// Just enough of an unsigned big integer to compare digits * 10^q with a halfway point exactly.
-// The largest operand is about 64 + 1075 + 64 bits (a subnormal halfway point against 5^342).
-class BigInt {
- public:
-  explicit BigInt(uint64_t value) : size_(value != 0 ? 1 : 0) { limbs_[0] = value; }
+using detail::BigInteger;
 
-  void MultiplyByPowerOfFive(int n) {
-    constexpr uint64_t kFiveTo27 = 7450580596923828125ull;  // the largest power of 5 in 64 bits
-    for (; n >= 27; n -= 27) Multiply(kFiveTo27);
-    uint64_t rest = 1;
-    for (; n > 0; --n) rest *= 5;
-    if (rest != 1) Multiply(rest);
-  }
-
-  void ShiftLeft(int bits) {
-    if (size_ == 0) return;
-    const int limbShift = bits / 64;
-    const int bitShift = bits % 64;
-    assert(size_ + limbShift + 1 <= kLimbs);
-    if (bitShift != 0) {
-      limbs_[size_] = 0;
-      for (int i = size_; i > 0; --i) {
-        limbs_[i] = (limbs_[i] << bitShift) | (limbs_[i - 1] >> (64 - bitShift));
-      }
-      limbs_[0] <<= bitShift;
-      if (limbs_[size_] != 0) ++size_;
-    }
-    if (limbShift != 0) {
-      std::copy_backward(limbs_, limbs_ + size_, limbs_ + size_ + limbShift);
-      std::fill(limbs_, limbs_ + limbShift, 0);
-      size_ += limbShift;
-    }
-  }
-
-  friend int Compare(const BigInt& a, const BigInt& b) {
-    if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
-    for (int i = a.size_ - 1; i >= 0; --i) {
-      if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
-    }
-    return 0;
-  }
-
- private:
-  static constexpr int kLimbs = 40;
-
-  void Multiply(uint64_t factor) {
-    uint64_t carry = 0;
-    for (int i = 0; i < size_; ++i) {
-      const u128 product = static_cast<u128>(limbs_[i]) * factor + carry;
-      limbs_[i] = static_cast<uint64_t>(product);
-      carry = static_cast<uint64_t>(product >> 64);
-    }
-    if (carry != 0) {
-      assert(size_ < kLimbs);
-      limbs_[size_++] = carry;
-    }
-  }
-
-  uint64_t limbs_[kLimbs] = {};
-  int size_;
-};
-
-// Sign of digits * 10^q - (2m + 1) * 2^(lsb - 1), the distance to the point halfway between
-// m * 2^lsb and (m + 1) * 2^lsb.
-int CompareWithHalfway(uint64_t digits, int q, uint64_t m, int lsb) {
-  BigInt value(digits);
-  BigInt halfway(2 * m + 1);
+// Sign of value * 10^q - (2m + 1) * 2^(lsb - 1), the distance to the point halfway between
+// m * 2^lsb and (m + 1) * 2^lsb. Both sides are brought to integers: the power of five goes to
+// the side where it multiplies, the power of two to the side that needs it.
+int CompareWithHalfway(BigInteger value, int q, uint64_t m, int lsb) {
+  BigInteger halfway(2 * m + 1);
   if (q >= 0) {
     value.MultiplyByPowerOfFive(q);
   } else {
@@ -108,9 +48,20 @@ class ZeroTerminated {
   const Unit* text_;
 };
 
+// Parse for texts of more than 19 significant digits, out of line.
+template <class Unit>
+[[gnu::noinline]] double ParseLong(const Unit* text, const Unit** end) {
+  const detail::ParsedDecimal parsed = detail::ParseLongDecimal(ZeroTerminated<Unit>(text));
+  if (end != nullptr) *end = text + parsed.end;
+  return parsed.value;
+}
+
 template <class Unit>
 double Parse(const Unit* text, const Unit** end) {
   const detail::ParsedDecimal parsed = detail::ParseDecimal(ZeroTerminated<Unit>(text));
+  if (parsed.end == detail::kLongText) {
+    return ParseLong(text, end);
+  }
   if (end != nullptr) *end = text + parsed.end;
   return parsed.value;
 }
@@ -164,7 +115,7 @@ double ScaleDecimal(uint64_t digits, int q) {
   }
   if (nearHalfway) {
     // Rare: exact ties and values within a few units of one. Decide exactly.
-    const int sign = CompareWithHalfway(digits, q, m, lsb);
+    const int sign = CompareWithHalfway(BigInteger(digits), q, m, lsb);
     roundUp = sign > 0 || (sign == 0 && (m & 1) != 0);
   }
 
@@ -180,6 +131,30 @@ double ScaleDecimal(uint64_t digits, int q) {
   const uint64_t bits = (static_cast<uint64_t>(exponent + 1074) << 52) + m;
   return std::bit_cast<double>(bits);
 }
+
+namespace detail {
+
+double RoundNearHalfway(const char* digits, size_t count, bool moreNonZero, int exponent10,
+                        double below) {
+  // Trailing zeros only make the integer longer.
+  for (; count > 1 && digits[count - 1] == '0'; --count) ++exponent10;
+  // below = m * 2^lsb, with the spacing of the doubles from below upwards (a subnormal or zero
+  // has the fixed lsb of the subnormals).
+  const uint64_t bits = std::bit_cast<uint64_t>(below);
+  const int biased = static_cast<int>(bits >> 52);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t{1} << 52);
+  const int lsb = biased == 0 ? -1074 : biased - 1075;
+  int sign = CompareWithHalfway(BigInteger::FromDigits(digits, count), exponent10, m, lsb);
+  // A halfway point has at most 767 significant digits, so the digits not kept can only matter
+  // when those kept meet it exactly: then the value lies above it.
+  if (sign == 0 && moreNonZero) sign = 1;
+  const bool up = sign > 0 || (sign == 0 && (m & 1) != 0);
+  // The next double by its bits: from the largest finite one this is infinity.
+  return up ? std::bit_cast<double>(bits + 1) : below;
+}
+
+}  // namespace detail
 
 double DecimalToDouble(const char* text, const char** end) {
   return Parse(text, end);

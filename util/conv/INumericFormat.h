@@ -12,7 +12,8 @@ namespace hx::util::conv {
 // zero unit, and apply the separators: a thousands separator is dropped, the decimal separator
 // reads as '.', either case of the exponent letter as 'e'. The "Until" reads take the text up to
 // a space, tab, line feed, carriage return or zero unit, without translating separators, and set
-// end to where they stopped. Both read at most 60 characters, each unit by its low byte.
+// end to where they stopped. Each unit is read by its low byte. The number reads (ToDouble,
+// ToDoubleUntil) take the whole text; the integer reads at most its first 60 characters.
 class INumericFormat {
  public:
   virtual uint32_t Release() = 0;

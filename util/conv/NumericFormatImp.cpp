@@ -19,12 +19,13 @@ char LowByte(char16_t unit) {
 // In the narrowing table: a unit that ToDouble cannot read in place.
 constexpr uint8_t kNotInPlace = 0x80;
 
+// Number texts are narrowed whole; integer texts only up to their first 60 characters.
+constexpr size_t kWhole = std::numeric_limits<size_t>::max();
+
 // The units of a length-limited text as the separator-aware narrowing writes them, read in
 // place through the table of a NumericFormatImp. A unit that the table cannot narrow (0x80 or
 // above, or a thousands separator) reads as kNotInPlace, which belongs to no number: if the
-// parser stops at one, the text is narrowed the general way instead. The limit of 60
-// characters is one of units here: without a dropped thousands separator every unit writes one
-// character.
+// parser stops at one, the text is narrowed the general way instead.
 class NarrowedInPlace {
  public:
   NarrowedInPlace(const char16_t* text, uint32_t count, const uint8_t* table)
@@ -109,47 +110,56 @@ char16_t NumericFormatImp::GetExponentChar() const {
   return exponentUpper_;
 }
 
-const char* NumericFormatImp::NarrowWithSeparators(const char16_t* text, uint32_t length) {
-  uint32_t written = 0;
-  for (uint32_t i = 0; i < length && text[i] != 0 && written < kMaxCharacters; ++i) {
+const char* NumericFormatImp::NarrowWithSeparators(const char16_t* text, uint32_t length,
+                                                   size_t limit) {
+  buffer_.clear();
+  for (uint32_t i = 0; i < length && text[i] != 0 && buffer_.size() < limit; ++i) {
     const char16_t unit = text[i];
     if (hasThousandsSeparator_ && unit == thousandsSeparator_) continue;
     if (unit == decimalSeparator_) {
-      buffer_[written++] = '.';
+      buffer_.push_back('.');
     } else if (unit == exponentUpper_ || unit == exponentLower_) {
-      buffer_[written++] = 'e';
+      buffer_.push_back('e');
     } else {
-      buffer_[written++] = LowByte(unit);
+      buffer_.push_back(LowByte(unit));
     }
   }
-  buffer_[written] = 0;
-  return buffer_;
+  return buffer_.c_str();
 }
 
-const char* NumericFormatImp::NarrowPlain(const char16_t* text, const char16_t*& end) {
-  uint32_t written = 0;
+const char* NumericFormatImp::NarrowPlain(const char16_t* text, const char16_t*& end,
+                                          size_t limit) {
+  buffer_.clear();
   const char16_t* p = text;
-  for (; written < kMaxCharacters; ++p) {
+  for (; buffer_.size() < limit; ++p) {
     const char16_t unit = *p;
     if (unit == 0 || unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r') break;
-    buffer_[written++] = LowByte(unit);
+    buffer_.push_back(LowByte(unit));
   }
-  buffer_[written] = 0;
   end = p;
-  return buffer_;
+  return buffer_.c_str();
 }
 
 double NumericFormatImp::ToDouble(const char16_t* text, uint32_t length) {
   // Number texts are mostly plain ASCII: parse them where they stand, and narrow them only when
   // the parser met a unit that the table cannot narrow.
-  const NarrowedInPlace inPlace(text, length < kMaxCharacters ? length : kMaxCharacters, narrowed_);
+  const NarrowedInPlace inPlace(text, length, narrowed_);
   const detail::ParsedDecimal parsed = detail::ParseDecimal(inPlace);
+  if (parsed.end == detail::kLongText) [[unlikely]]
+    return ToDoubleLong(text, length);
   if (inPlace[parsed.stop] != kNotInPlace) return parsed.value;
-  return DecimalToDouble(NarrowWithSeparators(text, length));
+  return DecimalToDouble(NarrowWithSeparators(text, length, kWhole));
+}
+
+double NumericFormatImp::ToDoubleLong(const char16_t* text, uint32_t length) {
+  const NarrowedInPlace inPlace(text, length, narrowed_);
+  const detail::ParsedDecimal parsed = detail::ParseLongDecimal(inPlace);
+  if (inPlace[parsed.stop] != kNotInPlace) return parsed.value;
+  return DecimalToDouble(NarrowWithSeparators(text, length, kWhole));
 }
 
 double NumericFormatImp::ToDoubleUntil(const char16_t* text, const char16_t*& end) {
-  const char* narrow = NarrowPlain(text, end);
+  const char* narrow = NarrowPlain(text, end, kWhole);
   if (std::strcmp(narrow, "NaN") == 0) return std::numeric_limits<double>::quiet_NaN();
   if (std::strcmp(narrow, "INF") == 0) return std::numeric_limits<double>::infinity();
   if (std::strcmp(narrow, "-INF") == 0) return -std::numeric_limits<double>::infinity();
@@ -157,19 +167,19 @@ double NumericFormatImp::ToDoubleUntil(const char16_t* text, const char16_t*& en
 }
 
 int32_t NumericFormatImp::ToInt32(const char16_t* text, uint32_t length) {
-  return TextToInt32(NarrowWithSeparators(text, length));
+  return TextToInt32(NarrowWithSeparators(text, length, kMaxIntegerCharacters));
 }
 
 int32_t NumericFormatImp::ToInt32Until(const char16_t* text, const char16_t*& end) {
-  return TextToInt32(NarrowPlain(text, end));
+  return TextToInt32(NarrowPlain(text, end, kMaxIntegerCharacters));
 }
 
 int64_t NumericFormatImp::ToInt64(const char16_t* text, uint32_t length) {
-  return TextToInt64(NarrowWithSeparators(text, length));
+  return TextToInt64(NarrowWithSeparators(text, length, kMaxIntegerCharacters));
 }
 
 int64_t NumericFormatImp::ToInt64Until(const char16_t* text, const char16_t*& end) {
-  return TextToInt64(NarrowPlain(text, end));
+  return TextToInt64(NarrowPlain(text, end, kMaxIntegerCharacters));
 }
 
 int64_t NumericFormatImp::ToInt64UntilAlt(const char16_t* text, const char16_t*& end) {
@@ -177,7 +187,7 @@ int64_t NumericFormatImp::ToInt64UntilAlt(const char16_t* text, const char16_t*&
 }
 
 uint64_t NumericFormatImp::ToUInt64Until(const char16_t* text, const char16_t*& end) {
-  return TextToUInt64(NarrowPlain(text, end));
+  return TextToUInt64(NarrowPlain(text, end, kMaxIntegerCharacters));
 }
 
 }  // namespace hx::util::conv

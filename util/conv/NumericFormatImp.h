@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "util/conv/INumericFormat.h"
 
@@ -32,27 +34,30 @@ class NumericFormatImp final : public INumericFormat {
   char16_t GetThousandsSeparator() const override;
   char16_t GetExponentChar() const override;
 
-  static constexpr uint32_t kMaxCharacters = 60;
+  // What the integer reads take of a text at most.
+  static constexpr size_t kMaxIntegerCharacters = 60;
 
  private:
   ~NumericFormatImp() = default;
 
-  // Fill buffer_ and return it.
-  const char* NarrowWithSeparators(const char16_t* text, uint32_t length);
-  const char* NarrowPlain(const char16_t* text, const char16_t*& end);
+  // Fill buffer_ with at most `limit` characters and return it.
+  const char* NarrowWithSeparators(const char16_t* text, uint32_t length, size_t limit);
+  const char* NarrowPlain(const char16_t* text, const char16_t*& end, size_t limit);
+  // ToDouble of a text of more than 19 significant digits, kept out of its common path.
+  [[gnu::noinline]] double ToDoubleLong(const char16_t* text, uint32_t length);
   // Refills narrowed_ after a separator or the exponent letter changed.
   void UpdateNarrowing();
 
   uint32_t refCount_ = 1;
-  char buffer_[kMaxCharacters + 1] = {};
+  std::string buffer_;  // keeps its capacity from one text to the next
   char16_t decimalSeparator_ = u'.';
   bool hasThousandsSeparator_ = false;
   char16_t thousandsSeparator_ = 0;
   char16_t exponentUpper_ = u'E';
   char16_t exponentLower_ = u'e';
   // What each unit below 0x80 narrows to with the separators, 0x80 for a thousands separator
-  // (dropping it shifts the 60-character limit) and, in the last entry, for every unit from 0x80
-  // on: ToDouble reads texts in place.
+  // (dropped by the narrowing) and, in the last entry, for every unit from 0x80 on: ToDouble
+  // reads texts in place.
   uint8_t narrowed_[129] = {};
 };
 

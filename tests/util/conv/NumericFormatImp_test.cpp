@@ -82,8 +82,7 @@ TEST_P(NumericFormatToDouble, Converts) {
       << conv_test::Printable(c.text) << " gave " << got;
 }
 
-// 1 and 60 zeros with a thousands separator after every third digit: the separators are not
-// counted against the 60 characters, so 60 digits are read.
+// 1 and 60 zeros with a thousands separator after every third digit, 80 characters: read whole.
 const std::u16string kGroupedDigits = [] {
   std::u16string text = u"1";
   for (int i = 0; i < 20; ++i) text += u",000";
@@ -97,13 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
         ToDoubleCase{"PointStillDecimalWithComma", u',', {}, {}, u"1.5", 3, 1.5},
         ToDoubleCase{"GroupedWithDecimalComma", u',', u'.', {}, u"1.234,5", 7, 1234.5},
         ToDoubleCase{"GroupedWithApostrophe", u'.', u'\'', {}, u"-1'234'567.25", 13, -1234567.25},
-        ToDoubleCase{"ThousandsNotCounted",
+        ToDoubleCase{"GroupedDigitsReadWhole",
                      u'.',
                      u',',
                      {},
                      kGroupedDigits,
                      static_cast<uint32_t>(kGroupedDigits.size()),
-                     1e59},
+                     1e60},
+        // After the 60th character a separator is dropped as before it.
+        ToDoubleCase{"SeparatorAfterSixtyCharacters",
+                     u'.',
+                     u',',
+                     {},
+                     Digits(65, u'1', u'0') + u",000",
+                     69,
+                     1e67},
         ToDoubleCase{"ExponentLetterX", u'.', {}, u'x', u"1.5x3", 5, 1500.0},
         ToDoubleCase{"ExponentLetterUpperX", u'.', {}, u'x', u"1.5X-3", 6, 0.0015},
         ToDoubleCase{"CommaExponent", u',', {}, {}, u"1,5E+3", 6, 1500.0},
@@ -125,14 +132,31 @@ INSTANTIATE_TEST_SUITE_P(
                                     5),
                      5,
                      12.0},
-        ToDoubleCase{"SeventyDigitsCutToSixty", u'.', {}, {}, Digits(70, u'1', u'0'), 70, 1e59},
-        ToDoubleCase{"SixtyFirstDigitIgnored",
+        ToDoubleCase{"SeventyDigitsReadWhole", u'.', {}, {}, Digits(70, u'1', u'0'), 70, 1e69},
+        ToDoubleCase{"SixtyFirstDigitCounts",
                      u'.',
                      {},
                      {},
                      u"0." + Digits(57, u'0', u'0') + u"19",
                      61,
-                     1e-58},
+                     1.9e-58},
+        ToDoubleCase{"ExponentAfterSixtyCharacters",
+                     u'.',
+                     {},
+                     {},
+                     Digits(65, u'1', u'0') + u"e-64",
+                     69,
+                     1.0},
+        ToDoubleCase{"StrayLetterAfterSixtyCharacters",
+                     u'.',
+                     {},
+                     {},
+                     Digits(70, u'1', u'0') + u"x5",
+                     72,
+                     1e69},
+        // Exactly representable, read one unit too low when only 17 digits counted.
+        ToDoubleCase{
+            "EveryDigitCounts", u',', {}, {}, u"1,0192394256591796875e-05", 25, 0x1.56p-17},
         ToDoubleCase{"NegativeZero", u'.', {}, {}, u"-0", 2, -0.0},
         ToDoubleCase{"Overflow", u'.', {}, {}, u"1e309", 5, kInf}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -154,7 +178,9 @@ TEST(NumericFormatToDoubleUntil, StopsAtWhiteSpaceAndKnowsTheSpecialWords) {
       {u"12.5 7", 12.5, 4},
       {u"2e3\r\n", 2000.0, 3},
       {u"1,5", 1.0, 3},  // no separator translation here
-      {Digits(70, u'1', u'0'), 1e59, 60},
+      {Digits(70, u'1', u'0'), 1e69, 70},
+      {Digits(70, u'1', u'0') + u"x5 9", 1e69, 72},  // the number ends at the letter
+      {Digits(65, u'1', u'0') + u"e-64\t", 1.0, 69},
       {u"", 0.0, 0},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // NumericFormatImp::ToDouble reads plain texts where they stand and narrows every other text
 // into its buffer first. Whichever way a text goes, the result must be the one the documented
 // narrowing (thousands separator dropped, decimal separator to '.', exponent letter to 'e',
-// every other unit to its low byte, at most 60 characters) followed by DecimalToDouble gives.
+// every other unit to its low byte, the whole text) followed by DecimalToDouble gives.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -51,7 +51,7 @@ std::string Narrowed(const std::u16string& text, uint32_t length, const Separato
   const char16_t upper = dsc::osdep::winapi::CharUpperW(exponent);
   const char16_t lower = dsc::osdep::winapi::CharLowerW(exponent);
   std::string narrowed;
-  for (uint32_t i = 0; i < length && i < text.size() && text[i] != 0 && narrowed.size() < 60; ++i) {
+  for (uint32_t i = 0; i < length && i < text.size() && text[i] != 0; ++i) {
     const char16_t unit = text[i];
     if (separators.thousands && unit == *separators.thousands) continue;
     if (unit == separators.decimal) {
@@ -194,7 +194,7 @@ TEST(NumericFormatInPlaceRounding, HardCasesMatchDecimalToDouble) {
     for (int i = 0; i < 5000; ++i) {
       const std::string text = generator.Next(kind);
       const std::u16string units(text.begin(), text.end());
-      const double expected = DecimalToDouble(text.substr(0, 60).c_str());
+      const double expected = DecimalToDouble(text.c_str());
       const double got = format->ToDouble(units.c_str(), static_cast<uint32_t>(units.size()));
       ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected))
           << conv_test::KindName(kind) << ": " << text;

@@ -1,5 +1,8 @@
-// Ten million number texts of at most 17 significant digits (and a million longer ones)
-// converted by DecimalToDouble and by the C library's strtod, compared bit for bit.
+// Ten million number texts of at most 17 significant digits, a million longer ones of up to 40,
+// and half a million of 18 to 1,200 digits near halfway points (on every path a text takes:
+// narrow, UTF-16, the numeric format in place, with a decimal comma and narrowed first),
+// converted by DecimalToDouble or the numeric format and by the C library's strtod of the whole
+// text, compared bit for bit.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +15,12 @@
 
 namespace {
 
+using conv_test::ConversionPath;
 using conv_test::DecimalCaseKind;
 
 struct LongRun {
   DecimalCaseKind kind;
+  ConversionPath path;
   uint64_t count;
 };
 
@@ -29,9 +34,10 @@ TEST_P(DecimalToDoubleLong, AgreesWithStrtodBitForBit) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      const uint64_t seed = 0x5EED0000u + static_cast<uint64_t>(run.kind) * 16 + t;
+      const uint64_t seed = 0x5EED0000u + static_cast<uint64_t>(run.kind) * 16 +
+                            static_cast<uint64_t>(run.path) * 256 + t;
       mismatches[t] =
-          conv_test::CompareWithStrtod(run.kind, run.count / kThreads, seed, examples[t]);
+          conv_test::CompareWithStrtod(run.kind, run.path, run.count / kThreads, seed, examples[t]);
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -41,17 +47,25 @@ TEST_P(DecimalToDoubleLong, AgreesWithStrtodBitForBit) {
   }
 }
 
-// 10,000,000 texts of at most 17 significant digits, then 1,000,000 longer ones.
-INSTANTIATE_TEST_SUITE_P(TenMillion, DecimalToDoubleLong,
-                         ::testing::Values(LongRun{DecimalCaseKind::RandomDigits, 2'500'000},
-                                           LongRun{DecimalCaseKind::RandomDouble, 2'000'000},
-                                           LongRun{DecimalCaseKind::NearHalfway, 2'000'000},
-                                           LongRun{DecimalCaseKind::ExactTie, 500'000},
-                                           LongRun{DecimalCaseKind::PowerOfTwo, 1'000'000},
-                                           LongRun{DecimalCaseKind::Subnormal, 1'000'000},
-                                           LongRun{DecimalCaseKind::OverflowEdge, 500'000},
-                                           LongRun{DecimalCaseKind::UnderflowEdge, 500'000},
-                                           LongRun{DecimalCaseKind::LongDigits, 1'000'000}),
-                         [](const auto& info) { return conv_test::KindName(info.param.kind); });
+INSTANTIATE_TEST_SUITE_P(
+    Millions, DecimalToDoubleLong,
+    ::testing::Values(LongRun{DecimalCaseKind::RandomDigits, ConversionPath::Narrow, 2'500'000},
+                      LongRun{DecimalCaseKind::RandomDouble, ConversionPath::Narrow, 2'000'000},
+                      LongRun{DecimalCaseKind::NearHalfway, ConversionPath::Narrow, 2'000'000},
+                      LongRun{DecimalCaseKind::ExactTie, ConversionPath::Narrow, 500'000},
+                      LongRun{DecimalCaseKind::PowerOfTwo, ConversionPath::Narrow, 1'000'000},
+                      LongRun{DecimalCaseKind::Subnormal, ConversionPath::Narrow, 1'000'000},
+                      LongRun{DecimalCaseKind::OverflowEdge, ConversionPath::Narrow, 500'000},
+                      LongRun{DecimalCaseKind::UnderflowEdge, ConversionPath::Narrow, 500'000},
+                      LongRun{DecimalCaseKind::LongDigits, ConversionPath::Narrow, 1'000'000},
+                      LongRun{DecimalCaseKind::LongHalfway, ConversionPath::Narrow, 200'000},
+                      LongRun{DecimalCaseKind::LongHalfway, ConversionPath::Wide, 100'000},
+                      LongRun{DecimalCaseKind::LongHalfway, ConversionPath::InPlace, 100'000},
+                      LongRun{DecimalCaseKind::LongHalfway, ConversionPath::DecimalComma, 50'000},
+                      LongRun{DecimalCaseKind::LongHalfway, ConversionPath::NarrowedFirst, 50'000}),
+    [](const auto& info) {
+      return std::string(conv_test::KindName(info.param.kind)) + "_" +
+             conv_test::PathName(info.param.path);
+    });
 
 }  // namespace

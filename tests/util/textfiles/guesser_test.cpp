@@ -65,6 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{u"-2.5E-3 ", u'.', kValueDouble, kUnset},
         TokenCase{u"1e5", u'.', kValueDouble, kUnset}, TokenCase{u".5", u'.', kValueDouble, kUnset},
         TokenCase{u"1.5x", u'.', kValueText, kUnset},
+        // Long numbers are read to their end, whatever stands after the 60th character.
+        TokenCase{u"1.00000000000000000000000000000000000000000000000000000000000000000000001e-5 ",
+                  u'.', kValueDouble, kUnset},
+        TokenCase{u"1,00000000000000000000000000000000000000000000000000000000000000000000001E+5",
+                  u',', kValueDouble, kUnset},
+        TokenCase{u"1.00000000000000000000000000000000000000000000000000000000000000000000001x",
+                  u'.', kValueText, kUnset},
+        TokenCase{u"10000000000000000000000000000000000000000000000000000000000000000000000e-70",
+                  u'.', kValueDouble, kUnset},
         // Found in the formatted zero stamp "0000/00/00 00:00:00.000000".
         TokenCase{u".", u'.', kValueTimeStamp, 0}, TokenCase{u"00:0", u'.', kValueTimeStamp, 0},
         // The runtime's words for special values, exactly as written.

@@ -1,12 +1,15 @@
 #include "util/conv/support/DecimalCases.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "util/conv/DecimalToDouble.h"
+#include "util/conv/INumericFormat.h"
 
 namespace conv_test {
 
@@ -79,6 +82,24 @@ const char* KindName(DecimalCaseKind kind) {
       return "UnderflowEdge";
     case DecimalCaseKind::LongDigits:
       return "LongDigits";
+    case DecimalCaseKind::LongHalfway:
+      return "LongHalfway";
+  }
+  return "?";
+}
+
+const char* PathName(ConversionPath path) {
+  switch (path) {
+    case ConversionPath::Narrow:
+      return "Narrow";
+    case ConversionPath::Wide:
+      return "Wide";
+    case ConversionPath::InPlace:
+      return "InPlace";
+    case ConversionPath::DecimalComma:
+      return "DecimalComma";
+    case ConversionPath::NarrowedFirst:
+      return "NarrowedFirst";
   }
   return "?";
 }
@@ -148,22 +169,48 @@ std::string DecimalCaseGenerator::FromDouble(double value, int significantDigits
 }
 
 std::string DecimalCaseGenerator::FromLongDouble(long double value, int significantDigits,
-                                                 int lastDigitOffset) {
-  char text[128];
+                                                 int lastDigitOffset, std::string_view tail) {
+  // The C library prints the exact decimal expansion, rounded to the digits asked for.
+  char text[1024];
   std::snprintf(text, sizeof text, "%.*Le", significantDigits - 1, value);
   DecimalDigits d = SplitScientific(text);
   OffsetLastDigit(d, lastDigitOffset);
+  d.digits += tail;
   return Notation(d.negative, d.digits, d.exponent);
 }
 
-std::string DecimalCaseGenerator::Halfway(double value, int significantDigits,
-                                          int lastDigitOffset) {
+std::string DecimalCaseGenerator::Halfway(double value, int significantDigits, int lastDigitOffset,
+                                          std::string_view tail) {
   // The long double holds the 54-bit halfway point exactly.
   const long double next = value == DBL_MAX
                                ? std::ldexp(1.0L, 1024)
                                : static_cast<long double>(std::nextafter(value, INFINITY));
   const long double halfway = (static_cast<long double>(value) + next) / 2;
-  return FromLongDouble(halfway, significantDigits, lastDigitOffset);
+  return FromLongDouble(halfway, significantDigits, lastDigitOffset, tail);
+}
+
+std::string DecimalCaseGenerator::LongHalfway(bool negative) {
+  // Any binade alike: a biased exponent from 0 (the subnormals, and zero, whose halfway point
+  // above is half the smallest subnormal) to 2046.
+  const uint64_t bits =
+      (static_cast<uint64_t>(Uniform(0, 2046)) << 52) | (random_() & ((uint64_t{1} << 52) - 1));
+  const double value = (negative ? -1.0 : 1.0) * std::bit_cast<double>(bits);
+  switch (Uniform(0, 3)) {
+    case 0:
+      return Halfway(value, Uniform(18, 60), Uniform(-1, 1));
+    case 1:
+      return Halfway(value, Uniform(61, 800), Uniform(-1, 1));
+    case 2: {
+      // Every halfway point has at most 767 significant digits: at 800 it is exact, the tie
+      // kept by zeros after it and broken by a last 1 far beyond.
+      std::string tail(static_cast<size_t>(Uniform(1, 400)), '0');
+      if (Uniform(0, 1) == 0) tail += '1';
+      return Halfway(value, 800, 0, tail);
+    }
+    default:
+      // Around the length of the longest halfway points: exact, or off by one in the last digit.
+      return Halfway(value, Uniform(740, 800), Uniform(-1, 1));
+  }
 }
 
 std::string DecimalCaseGenerator::Next(DecimalCaseKind kind) {
@@ -239,57 +286,73 @@ std::string DecimalCaseGenerator::Next(DecimalCaseKind kind) {
         return Notation(negative, randomDigits(Uniform(18, 40)), Uniform(-340, 308));
       }
       return Halfway(sign * randomDouble(), Uniform(18, 40), Uniform(-1, 1));
+    case DecimalCaseKind::LongHalfway:
+      return LongHalfway(negative);
   }
   return "0";
 }
 
-std::string CutToSignificantDigits(std::string_view text, int keep) {
-  std::string out;
-  size_t i = 0;
-  auto isDigit = [&](size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
-  for (; i < text.size() && (text[i] == ' ' || (text[i] >= 0x09 && text[i] <= 0x0D)); ++i) {
-    out += text[i];
-  }
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) out += text[i++];
-  int significant = 0;
-  bool fraction = false;
-  for (; isDigit(i) || (!fraction && i < text.size() && text[i] == '.'); ++i) {
-    const char c = text[i];
-    if (c == '.') {
-      fraction = true;
-      out += c;
-      continue;
+namespace {
+
+struct FormatRelease {
+  void operator()(hx::util::conv::INumericFormat* format) const { format->Release(); }
+};
+
+// The conversion of `text` on `path`; `read` receives the characters read, or -1 where the path
+// does not tell.
+double Convert(ConversionPath path, hx::util::conv::INumericFormat& format, const std::string& text,
+               ptrdiff_t& read) {
+  std::u16string units(text.begin(), text.end());
+  read = -1;
+  switch (path) {
+    case ConversionPath::Narrow: {
+      const char* end = nullptr;
+      const double value = hx::util::conv::DecimalToDouble(text.c_str(), &end);
+      read = end - text.c_str();
+      return value;
     }
-    if (significant > 0 || c != '0') ++significant;
-    if (significant <= keep) {
-      out += c;
-    } else if (!fraction) {
-      out += '0';
+    case ConversionPath::Wide: {
+      const char16_t* end = nullptr;
+      const double value = hx::util::conv::DecimalToDouble(units.c_str(), &end);
+      read = end - units.c_str();
+      return value;
     }
+    case ConversionPath::InPlace:
+      break;
+    case ConversionPath::DecimalComma:
+      std::replace(units.begin(), units.end(), u'.', u',');
+      break;
+    case ConversionPath::NarrowedFirst:
+      units += u'\u00B5';
+      break;
   }
-  out.append(text.substr(i));
-  return out;
+  return format.ToDouble(units.c_str(), static_cast<uint32_t>(units.size()));
 }
 
-uint64_t CompareWithStrtod(DecimalCaseKind kind, uint64_t count, uint64_t seed,
+}  // namespace
+
+uint64_t CompareWithStrtod(DecimalCaseKind kind, ConversionPath path, uint64_t count, uint64_t seed,
                            std::vector<std::string>& firstMismatches) {
+  const std::unique_ptr<hx::util::conv::INumericFormat, FormatRelease> format(
+      hx::util::conv::CreateNumericFormat());
+  if (path == ConversionPath::DecimalComma) format->SetDecimalSeparator(u',');
   DecimalCaseGenerator generator(seed);
   uint64_t mismatches = 0;
   for (uint64_t n = 0; n < count; ++n) {
     const std::string text = generator.Next(kind);
-    const std::string cut = CutToSignificantDigits(text, 17);
     char* expectedEnd = nullptr;
-    double expected = std::strtod(text.c_str(), &expectedEnd);
-    if (cut != text) expected = std::strtod(cut.c_str(), nullptr);
-    const char* end = nullptr;
-    const double got = hx::util::conv::DecimalToDouble(text.c_str(), &end);
-    if (std::bit_cast<uint64_t>(got) != std::bit_cast<uint64_t>(expected) || end != expectedEnd) {
+    const double expected = std::strtod(text.c_str(), &expectedEnd);
+    const ptrdiff_t expectedRead = expectedEnd - text.c_str();
+    ptrdiff_t read = -1;
+    const double got = Convert(path, *format, text, read);
+    if (std::bit_cast<uint64_t>(got) != std::bit_cast<uint64_t>(expected) ||
+        (read >= 0 && read != expectedRead)) {
       if (firstMismatches.size() < 10) {
-        char line[256];
-        std::snprintf(line, sizeof line, "%s \"%s\": got %.17g (end %td), expected %.17g (end %td)",
-                      KindName(kind), text.c_str(), got, end - text.c_str(), expected,
-                      expectedEnd - text.c_str());
-        firstMismatches.emplace_back(line);
+        char values[160];
+        std::snprintf(values, sizeof values, ": got %.17g (read %td), expected %.17g (read %td)",
+                      got, read, expected, expectedRead);
+        firstMismatches.push_back(std::string(KindName(kind)) + " " + PathName(path) + " \"" +
+                                  text + "\"" + values);
       }
       ++mismatches;
     }

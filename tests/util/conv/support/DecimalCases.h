@@ -19,12 +19,27 @@ enum class DecimalCaseKind {
   OverflowEdge,   // around the largest double and the exponent limit 308
   UnderflowEdge,  // around half the smallest subnormal and the exponent limit -340
   LongDigits,     // 18 to 40 significant digits, random or near a halfway point
+  LongHalfway,    // 18 to 800 significant digits (some with a tail beyond) at or within a unit
+                  // of the last digit of a halfway point, in any binade, subnormals included
 };
 
 inline constexpr DecimalCaseKind kAllDecimalCaseKinds[] = {
     DecimalCaseKind::RandomDigits, DecimalCaseKind::RandomDouble,  DecimalCaseKind::NearHalfway,
     DecimalCaseKind::ExactTie,     DecimalCaseKind::PowerOfTwo,    DecimalCaseKind::Subnormal,
-    DecimalCaseKind::OverflowEdge, DecimalCaseKind::UnderflowEdge, DecimalCaseKind::LongDigits};
+    DecimalCaseKind::OverflowEdge, DecimalCaseKind::UnderflowEdge, DecimalCaseKind::LongDigits,
+    DecimalCaseKind::LongHalfway};
+
+// The ways a text reaches the conversion: DecimalToDouble of the narrow or the UTF-16 text
+// (the end is compared too), or the numeric format's ToDouble of the UTF-16 text read in place,
+// with the decimal comma (every '.' written as ','), or narrowed first (a unit from 0x80 on
+// follows the number, so the in-place read gives way).
+enum class ConversionPath { Narrow, Wide, InPlace, DecimalComma, NarrowedFirst };
+
+inline constexpr ConversionPath kAllConversionPaths[] = {
+    ConversionPath::Narrow, ConversionPath::Wide, ConversionPath::InPlace,
+    ConversionPath::DecimalComma, ConversionPath::NarrowedFirst};
+
+const char* PathName(ConversionPath path);
 
 const char* KindName(DecimalCaseKind kind);
 
@@ -38,21 +53,20 @@ class DecimalCaseGenerator {
  private:
   std::string Notation(bool negative, std::string_view digits, int64_t pointExponent);
   std::string FromDouble(double value, int significantDigits);
-  std::string FromLongDouble(long double value, int significantDigits, int lastDigitOffset);
-  std::string Halfway(double value, int significantDigits, int lastDigitOffset);
+  std::string FromLongDouble(long double value, int significantDigits, int lastDigitOffset,
+                             std::string_view tail = {});
+  std::string Halfway(double value, int significantDigits, int lastDigitOffset,
+                      std::string_view tail = {});
+  std::string LongHalfway(bool negative);
   int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
   std::mt19937_64 random_;
 };
 
-// The text with every significant digit after the first `keep` ones dropped (integer digits
-// become '0'), which is what a conversion limited to `keep` digits reads.
-std::string CutToSignificantDigits(std::string_view text, int keep);
-
-// Compares DecimalToDouble with strtod (of the text cut to 17 significant digits) bit for bit
-// on `count` generated texts of one kind; returns the number of mismatches and keeps the first
-// few of them as "text: got ... expected ...".
-uint64_t CompareWithStrtod(DecimalCaseKind kind, uint64_t count, uint64_t seed,
+// Compares the conversion on one path with the C library's strtod of the whole text, bit for
+// bit, on `count` generated texts of one kind; returns the number of mismatches and keeps the
+// first few of them as "text: got ... expected ...".
+uint64_t CompareWithStrtod(DecimalCaseKind kind, ConversionPath path, uint64_t count, uint64_t seed,
                            std::vector<std::string>& firstMismatches);
 
 }  // namespace conv_test
