@@ -197,21 +197,20 @@ class Scripts(unittest.TestCase):
                 out = os.path.join(self.tmp, "big.psm")
                 p = subprocess.Popen([TOOL, "import", csv, "-o", out],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                # Into the writing: the partial file appears beside the target.
-                deadline = time.time() + 20
-                while time.time() < deadline and p.poll() is None:
-                    if any(n.endswith(".partial") for n in os.listdir(self.tmp)):
-                        break
-                    time.sleep(0.005)
+                # Into the reading or the writing (the file being written has
+                # no name until it is complete).
+                time.sleep(0.3)
                 p.send_signal(sig)
                 _, err = p.communicate(timeout=30)
-                left = [n for n in os.listdir(self.tmp) if n.startswith("big.psm")]
-                if p.returncode == 0:
-                    left.remove("big.psm")  # it finished before the signal
-                    os.remove(out)
-                else:
+                if p.returncode != 0:
                     self.assertEqual(p.returncode, 128 + sig, err)
                     self.assertIn(b"interrupted", err)
+                left = [n for n in os.listdir(self.tmp) if n.startswith("big.psm")]
+                if left == ["big.psm"]:
+                    # The signal came after the file was in place: it is whole.
+                    run("validate", out)
+                    os.remove(out)
+                    left = []
                 self.assertEqual(left, [])
 
         # Export of several files at once: the jobs end, and so do their files.
