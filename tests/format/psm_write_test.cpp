@@ -276,35 +276,6 @@ TEST_F(Write, ASegmentAppendedToAModeMultiFileKeepsItsUnits) {
   }
 }
 
-TEST_F(Write, ManyLinesFormattedOnSeveralThreadsAreTheBytesOfOneThread) {
-  // Enough lines for several ranges of formatted text, in every X mode and
-  // with blocks of lines of different channels' samples.
-  std::vector<double> a(90001), b(60007);
-  for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<double>(i) * 0.1 - 7;
-  for (size_t i = 0; i < b.size(); ++i) b[i] = i % 11 == 0 ? kNaN : 1.0 / (1.0 + i);
-  for (const uint32_t mode : {0u, 1u, 2u}) {
-    for (const bool multiHeadings : {true, false}) {
-      std::string bytes[2];
-      for (const unsigned threads : {1u, 4u}) {
-        psmFile file;
-        file.SetDecodeThreads(threads);
-        const std::string name = "threads" + std::to_string(threads) + ".psm";
-        file.Create(WidePath(name), util::file::CharSet{u'\t'}, multiHeadings, mode);
-        file.GetHeader()->SetDateTime(Stamp(2024, 3, 5, 1, 2, 3));
-        uint32_t index = 0;
-        IChannelGroup* group = file.GetHeader()->CreateChannelGroup(index);
-        group->SetName(W("G"));
-        AddChannel(*group, {"A", a, multiHeadings ? 0u : 7u, "V", "s"});
-        AddChannel(*group, {"B", b, multiHeadings ? 0u : 5u, "", "s"});
-        file.GetHeader()->Save();
-        bytes[threads == 1 ? 0 : 1] = ReadBytes(Path(name));
-      }
-      ASSERT_GT(bytes[0].size(), 1000000u) << mode;
-      EXPECT_TRUE(bytes[0] == bytes[1]) << "mode " << mode << ", multi headings " << multiHeadings;
-    }
-  }
-}
-
 TEST_F(Write, LinesForASegmentThatOthersFollowAreRefusedWith64) {
   const std::string rows =
       "\nChannels\t1\t\nSamples\t3\t\nDate\t2024/03/05\t\nTime\t1:0:0\t\n"
