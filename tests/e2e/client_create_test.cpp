@@ -4,10 +4,6 @@
 // or comma and with or without multi headings; and the failures.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "e2e/support/ClientTest.h"
+#include "e2e/support/Killed.h"
 
 namespace psm::e2e {
 namespace {
@@ -355,31 +352,13 @@ TEST_F(ClientCreate, AWriterKilledInTheMiddleLeavesNothingBehind) {
   for (int c = 0; c < 8; ++c) {
     big.groups[0].channels.push_back(Channel("C" + std::to_string(c), "V", Ramp(400000, c, 0.25)));
   }
-  int started[2];
-  ASSERT_EQ(::pipe(started), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::setenv("TMPDIR", temporary.c_str(), 1);
-    ::setenv("PSM_THREADS", "1", 1);
-    const char go = 'w';
-    if (::write(started[1], &go, 1) != 1) ::_exit(3);
-    try {
-      Client().Create(path, big);
-    } catch (...) {
-      ::_exit(2);
-    }
-    ::_exit(0);
-  }
-  char go = 0;
-  ASSERT_EQ(::read(started[0], &go, 1), 1);
-  ::usleep(150000);
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ::close(started[0]);
-  ::close(started[1]);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the write ended before it was killed";
+  const bool killed =
+      KilledInTheMiddle({{"TMPDIR", temporary.string()}, {"PSM_THREADS", "1"}},
+                        std::chrono::milliseconds(150), [&](const std::function<void()>& begin) {
+                          begin();
+                          Client().Create(path, big);
+                        });
+  ASSERT_TRUE(killed) << "the write ended before it was killed";
   EXPECT_EQ(ReadBytes(path), before);
   std::vector<std::string> beside;
   for (const auto& entry : std::filesystem::directory_iterator(scratch_.Path())) {

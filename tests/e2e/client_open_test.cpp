@@ -3,15 +3,12 @@
 // the files it refuses.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/support/ClientTest.h"
+#include "e2e/support/Killed.h"
 
 namespace psm::e2e {
 namespace {
@@ -165,33 +162,14 @@ TEST_F(ClientOpen, AReaderKilledBeyondTheBudgetLeavesNoScratchFile) {
   Client().Create(path, plan);
   const std::filesystem::path temporary = scratch_.Path() / "tmp";
   std::filesystem::create_directories(temporary);
-  int started[2];
-  ASSERT_EQ(::pipe(started), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::setenv("TMPDIR", temporary.c_str(), 1);
-    ::setenv("PSM_THREADS", "1", 1);
-    ::setenv("PSM_DECODE_MEMORY", "1", 1);
-    try {
-      auto file = Client().Open(path);
-      const char go = 'r';
-      if (::write(started[1], &go, 1) != 1) ::_exit(3);
-      for (size_t c = 0; c < 4; ++c) file->ReadAll(0, c, 1 << 20, [](const double*, size_t) {});
-    } catch (...) {
-      ::_exit(2);
-    }
-    ::_exit(0);
-  }
-  char go = 0;
-  ASSERT_EQ(::read(started[0], &go, 1), 1);
-  ::usleep(100000);
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ::close(started[0]);
-  ::close(started[1]);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the read ended before it was killed";
+  const bool killed = KilledInTheMiddle(
+      {{"TMPDIR", temporary.string()}, {"PSM_THREADS", "1"}, {"PSM_DECODE_MEMORY", "1"}},
+      std::chrono::milliseconds(100), [&](const std::function<void()>& begin) {
+        auto file = Client().Open(path);
+        begin();
+        for (size_t c = 0; c < 4; ++c) file->ReadAll(0, c, 1 << 20, [](const double*, size_t) {});
+      });
+  ASSERT_TRUE(killed) << "the read ended before it was killed";
   EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
