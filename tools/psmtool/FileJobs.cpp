@@ -77,7 +77,7 @@ int RunFileJobs(ToolContext& context, const std::vector<std::string>& files, int
       c.out.reset(std::tmpfile());
       c.err.reset(std::tmpfile());
       if (!c.out || !c.err) throw ToolError(kExitFailed, "no temporary file for a job's output");
-      const pid_t pid = ::fork();
+      const pid_t pid = Interruption::ForkChild();
       if (pid < 0) throw ToolError(kExitFailed, "cannot start a job (fork failed)");
       if (pid == 0) {
         Interruption::StartInChild();
@@ -97,7 +97,6 @@ int RunFileJobs(ToolContext& context, const std::vector<std::string>& files, int
         ::_exit(code);
       }
       c.pid = pid;
-      Interruption::AddChild(pid);
       ++next;
     }
     status = Worse(status, Wait(children[waited], context));

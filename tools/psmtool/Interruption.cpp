@@ -172,10 +172,14 @@ void Interruption::ForgetPartialsOf(const std::string& path) {
   std::erase_if(r.partials, [&](const auto& p) { return p.first == path; });
 }
 
-void Interruption::AddChild(pid_t child) {
+pid_t Interruption::ForkChild() {
   Registry& r = State();
-  std::lock_guard lock(r.mutex);
-  r.children.push_back(child);
+  std::unique_lock lock(r.mutex);
+  const pid_t pid = ::fork();
+  if (pid > 0) r.children.push_back(pid);
+  // The child's copy of the lock was taken by the thread it copies.
+  lock.unlock();
+  return pid;
 }
 
 void Interruption::ForgetChild(pid_t child) {

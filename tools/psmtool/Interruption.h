@@ -29,8 +29,10 @@ class Interruption {
   // this call: removed on a signal until forgotten.
   static void RemovePartialsOf(const std::string& path);
   static void ForgetPartialsOf(const std::string& path);
-  // A child process to end on a signal.
-  static void AddChild(pid_t child);
+  // fork(), with the child known to the handler (which ends it on a signal)
+  // before a signal can be handled: a child forked just before the signal
+  // would otherwise run on, and leave its files, after psmtool has ended.
+  static pid_t ForkChild();
   static void ForgetChild(pid_t child);
 };
 

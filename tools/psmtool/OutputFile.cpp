@@ -42,12 +42,15 @@ OutputFile::OutputFile(const std::string& path, std::ostream& standardOutput)
   if (toStandardOutput_) return;
   inPlace_ = WriteInPlace(path);
   partial_ = inPlace_ ? path : path + "." + std::to_string(::getpid()) + ".partial";
+  // Known before it exists, so that a signal cannot come between.
+  if (!inPlace_) Interruption::RemoveOnSignal(partial_);
   file_.open(partial_, std::ios::binary | std::ios::trunc);
   if (!file_) {
+    const int error = errno;
+    if (!inPlace_) Interruption::Forget(partial_);
     const std::string why = WriteRefusalReason(path);
-    throw ToolError(kExitFailed, path + ": " + (why.empty() ? std::strerror(errno) : why));
+    throw ToolError(kExitFailed, path + ": " + (why.empty() ? std::strerror(error) : why));
   }
-  if (!inPlace_) Interruption::RemoveOnSignal(partial_);
 }
 
 OutputFile::~OutputFile() {
