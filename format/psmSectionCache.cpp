@@ -102,50 +102,121 @@ bool psmSectionCache::Fill(util::file::ICsvBlock& block, util::file::IFileIO* fi
   if (lines == 0 || wanted == 0) return false;
   if (columns_.size() < decode.size()) columns_.resize(decode.size());
   const Pass pass{block, file, formatter, noValue, lineStarts, start, lines};
-
-  // In memory while every section of the process stays within the budget.
-  const bool fits = lines <= budget_ / sizeof(double) / wanted;
-  const uint64_t bytes = fits ? lines * wanted * sizeof(double) : 0;
-  if (!fits || processBytes_.fetch_add(bytes) + bytes > budget_) {
-    processBytes_.fetch_sub(bytes);
-    if (!FillScratch(pass, fresh)) return false;
-    lines_ = lines;
-    held_ += wanted;
-    return true;
-  }
   // Fields after the last decoded one are not looked at.
   const size_t last = static_cast<size_t>(
       fresh.size() - (std::find(fresh.rbegin(), fresh.rend(), true) - fresh.rbegin()));
-  // Gives back what this pass took, keeping the columns held before.
-  auto dropFresh = [&] {
-    for (size_t k = 0; k < last; ++k) {
-      if (fresh[k]) columns_[k].values.Reset();
+
+  // The first fresh columns that fit the budget, which every section of the
+  // process shares, stay in memory; the others go to the scratch file.
+  const uint64_t columnBytes = lines <= UINT64_MAX / sizeof(double) ? lines * sizeof(double) : 0;
+  uint64_t inMemory = 0;
+  if (columnBytes != 0) {
+    const uint64_t held = processBytes_.load();
+    const uint64_t room = held < budget_ ? (budget_ - held) / columnBytes : 0;
+    inMemory = std::min(room, wanted);
+    if (processBytes_.fetch_add(inMemory * columnBytes) + inMemory * columnBytes > budget_) {
+      // Another section took the room meanwhile.
+      processBytes_.fetch_sub(inMemory * columnBytes);
+      inMemory = 0;
     }
-    processBytes_.fetch_sub(bytes);
+  }
+  // With every column in memory, refused memory and failures of the pass
+  // are the caller's (refused memory: the section is read column by column);
+  // beyond the budget the columns refused go to the scratch file too, and a
+  // failing scratch file makes the section be read column by column.
+  const bool allInMemory = inMemory == wanted;
+  std::vector<dsc::LargeArray<double>> memory(last);
+  std::vector<uint64_t> slots(last, kNoSlot);
+  uint64_t slot = slots_;
+  uint64_t kept = 0;
+  for (size_t k = 0; k < last; ++k) {
+    if (!fresh[k]) continue;
+    if (kept < inMemory) {
+      memory[k] = dsc::LargeArray<double>::Make(lines);
+      if (memory[k]) {
+        ++kept;
+        continue;
+      }
+      if (allInMemory) {
+        processBytes_.fetch_sub(inMemory * columnBytes);
+        return false;
+      }
+    }
+    slots[k] = slot++;
+  }
+  // Gives back the room of columns not kept after all.
+  processBytes_.fetch_sub((inMemory - kept) * columnBytes);
+  const uint64_t spilled = slot - slots_;
+  auto giveBack = [&] {
+    processBytes_.fetch_sub(kept * columnBytes);
     if (held_ == 0) Clear();
     return false;
   };
-  std::vector<double*> targets(last, nullptr);
-  for (size_t k = 0; k < last; ++k) {
-    if (!fresh[k]) continue;
-    columns_[k].values = dsc::LargeArray<double>::Make(lines);
-    if (!columns_[k].values) return dropFresh();
-    targets[k] = columns_[k].values.get();
-  }
-  // Each range goes straight into the columns, in one piece.
-  auto pieceOf = [&](const Range& range, Worker&) -> std::optional<Piece> {
-    return Piece{range.count,
-                 [&](uint64_t first, uint64_t) {
-                   return Chunk{&targets, first};
-                 },
-                 [](uint64_t, uint64_t) {}};
-  };
   try {
-    if (!Decode(pass, pieceOf)) return dropFresh();
+    if (spilled != 0 && !scratch_) scratch_.emplace();
+    util::file::IFileIO* scratch = spilled != 0 ? scratch_->Get() : nullptr;
+    // Each range is decoded a piece at a time: the columns kept in memory
+    // straight into their place, the others into buffers of the range's own
+    // that are written out after each piece; all pieces at once take at most
+    // the window's memory. Without such columns a range is one piece.
+    auto pieceOf = [&](const Range& range, Worker& worker) -> std::optional<Piece> {
+      const uint64_t share = windowBytes_ / std::min<uint64_t>(worker.ranges, threads_);
+      const uint64_t pieceLines =
+          spilled == 0 ? range.count : std::max<uint64_t>(1, share / sizeof(double) / spilled);
+      auto state = std::make_shared<ScratchPiece>();
+      state->buffers.resize(last);
+      state->targets.assign(last, nullptr);
+      for (size_t k = 0; k < last; ++k) {
+        if (slots[k] == kNoSlot) continue;
+        state->buffers[k] = dsc::LargeArray<double>::Make(pieceLines);
+        if (!state->buffers[k]) throw std::bad_alloc();
+      }
+      // Pieces written from several threads at once go through views.
+      if (spilled != 0 && worker.ranges > 1) {
+        state->writer.reset(scratch->CreateConcurrentWriter());
+        if (!state->writer) return std::nullopt;
+      }
+      util::file::IFileIO* out = state->writer ? state->writer.get() : scratch;
+      return Piece{pieceLines,
+                   [state, &memory, &slots](uint64_t first, uint64_t) {
+                     for (size_t k = 0; k < state->targets.size(); ++k) {
+                       if (memory[k]) state->targets[k] = memory[k].get() + first;
+                       if (slots[k] != kNoSlot) state->targets[k] = state->buffers[k].get();
+                     }
+                     return Chunk{&state->targets, 0};
+                   },
+                   [state, out, &slots, lines](uint64_t first, uint64_t count) {
+                     for (size_t k = 0; k < state->targets.size(); ++k) {
+                       if (slots[k] == kNoSlot) continue;
+                       out->WriteAt((slots[k] * lines + first) * sizeof(double),
+                                    count * sizeof(double),
+                                    reinterpret_cast<const uint8_t*>(state->targets[k]));
+                     }
+                   }};
+    };
+    if (!Decode(pass, pieceOf)) return giveBack();
+  } catch (const util::file::Exception&) {
+    if (allInMemory) {
+      giveBack();
+      throw;
+    }
+    // A full disk or a failing scratch file: read the columns from the file.
+    return giveBack();
+  } catch (const std::bad_alloc&) {
+    if (allInMemory) {
+      giveBack();
+      throw;
+    }
+    return giveBack();
   } catch (...) {
-    dropFresh();
+    giveBack();
     throw;
   }
+  for (size_t k = 0; k < last; ++k) {
+    if (memory[k]) columns_[k].values = std::move(memory[k]);
+    if (slots[k] != kNoSlot) columns_[k].slot = slots[k];
+  }
+  slots_ = slot;
   lines_ = lines;
   held_ += wanted;
   return true;
@@ -234,106 +305,6 @@ bool psmSectionCache::Decode(const Pass& pass, const PieceOf& pieceOf) {
   lastRanges_ = 1;
   Worker worker{&pass.block, pass.formatter, 1};
   return run({0, pass.lines, pass.start}, worker);
-}
-
-bool psmSectionCache::FillScratch(const Pass& pass, const std::vector<bool>& fresh) {
-  const size_t last = static_cast<size_t>(
-      fresh.size() - (std::find(fresh.rbegin(), fresh.rend(), true) - fresh.rbegin()));
-  const uint64_t lines = pass.lines;
-  // The first fresh columns that still fit the budget stay in memory; the
-  // others go to the scratch file.
-  const uint64_t columnBytes = lines <= UINT64_MAX / sizeof(double) ? lines * sizeof(double) : 0;
-  uint64_t inMemory = 0;
-  if (columnBytes != 0) {
-    const uint64_t held = processBytes_.load();
-    const uint64_t room = held < budget_ ? (budget_ - held) / columnBytes : 0;
-    inMemory = std::min<uint64_t>(room, std::count(fresh.begin(), fresh.end(), true));
-    if (processBytes_.fetch_add(inMemory * columnBytes) + inMemory * columnBytes > budget_) {
-      // Another section took the room meanwhile.
-      processBytes_.fetch_sub(inMemory * columnBytes);
-      inMemory = 0;
-    }
-  }
-  std::vector<dsc::LargeArray<double>> memory(last);
-  std::vector<uint64_t> slots(last, kNoSlot);
-  uint64_t slot = slots_;
-  uint64_t kept = 0;
-  for (size_t k = 0; k < last; ++k) {
-    if (!fresh[k]) continue;
-    if (kept < inMemory) {
-      memory[k] = dsc::LargeArray<double>::Make(lines);
-      if (memory[k]) {
-        ++kept;
-        continue;
-      }
-    }
-    slots[k] = slot++;
-  }
-  // Gives back the room of columns not kept after all.
-  processBytes_.fetch_sub((inMemory - kept) * columnBytes);
-  const uint64_t spilled = slot - slots_;
-  auto giveBack = [&] {
-    processBytes_.fetch_sub(kept * columnBytes);
-    return false;
-  };
-  try {
-    if (spilled != 0 && !scratch_) scratch_.emplace();
-    util::file::IFileIO* scratch = spilled != 0 ? scratch_->Get() : nullptr;
-    // Each range is decoded a piece at a time: the columns kept in memory
-    // straight into their place, the others into buffers of the range's own
-    // that are written out after each piece; all pieces at once take at most
-    // the window's memory.
-    auto pieceOf = [&](const Range&, Worker& worker) -> std::optional<Piece> {
-      const uint64_t share = windowBytes_ / std::min<uint64_t>(worker.ranges, threads_);
-      const uint64_t pieceLines =
-          std::max<uint64_t>(1, share / sizeof(double) / std::max<uint64_t>(spilled, 1));
-      auto state = std::make_shared<ScratchPiece>();
-      state->buffers.resize(last);
-      state->targets.assign(last, nullptr);
-      for (size_t k = 0; k < last; ++k) {
-        if (slots[k] == kNoSlot) continue;
-        state->buffers[k] = dsc::LargeArray<double>::Make(pieceLines);
-        if (!state->buffers[k]) throw std::bad_alloc();
-      }
-      // Pieces written from several threads at once go through views.
-      if (spilled != 0 && worker.ranges > 1) {
-        state->writer.reset(scratch->CreateConcurrentWriter());
-        if (!state->writer) return std::nullopt;
-      }
-      util::file::IFileIO* out = state->writer ? state->writer.get() : scratch;
-      return Piece{pieceLines,
-                   [state, &memory, &slots](uint64_t first, uint64_t) {
-                     for (size_t k = 0; k < state->targets.size(); ++k) {
-                       if (memory[k]) state->targets[k] = memory[k].get() + first;
-                       if (slots[k] != kNoSlot) state->targets[k] = state->buffers[k].get();
-                     }
-                     return Chunk{&state->targets, 0};
-                   },
-                   [state, out, &slots, lines](uint64_t first, uint64_t count) {
-                     for (size_t k = 0; k < state->targets.size(); ++k) {
-                       if (slots[k] == kNoSlot) continue;
-                       out->WriteAt((slots[k] * lines + first) * sizeof(double),
-                                    count * sizeof(double),
-                                    reinterpret_cast<const uint8_t*>(state->targets[k]));
-                     }
-                   }};
-    };
-    if (!Decode(pass, pieceOf)) return giveBack();
-  } catch (const util::file::Exception&) {
-    // A full disk or a failing scratch file: read the columns from the file.
-    return giveBack();
-  } catch (const std::bad_alloc&) {
-    return giveBack();
-  } catch (...) {
-    giveBack();
-    throw;
-  }
-  for (size_t k = 0; k < last; ++k) {
-    if (memory[k]) columns_[k].values = std::move(memory[k]);
-    if (slots[k] != kNoSlot) columns_[k].slot = slots[k];
-  }
-  slots_ = slot;
-  return true;
 }
 
 void psmSectionCache::Copy(uint64_t column, uint64_t first, uint64_t count, double* out) {

@@ -4,9 +4,10 @@
 // stay until that column has been read to its end.
 //
 // Decoded values live in memory while all sections of the process together
-// stay within the budget; a pass that would exceed it decodes the section
-// window by window and keeps the columns in a scratch file (owner-only, in
-// the temporary folder, without a name), from which reads are served. When
+// stay within the budget; a pass that would exceed it keeps the columns that
+// still fit in memory and decodes the others piece by piece into a scratch
+// file (owner-only, in the temporary folder, without a name), from which
+// reads are served. When
 // neither can be had (memory refused, the scratch file cannot be written)
 // the caller reads column by column from the file as before.
 #pragma once
@@ -34,7 +35,7 @@ class psmSectionCache {
   // the process together, unless PSM_DECODE_MEMORY gives another in MiB.
   static constexpr uint64_t kDefaultBudget = uint64_t{1} << 30;
   static uint64_t DefaultBudget();
-  // The memory a pass into the scratch file decodes at a time.
+  // The memory the pieces of a pass into the scratch file take together.
   static constexpr uint64_t kDefaultWindowBytes = uint64_t{32} << 20;
   // Ranges of fewer lines are not worth a thread.
   static constexpr uint64_t kDefaultRangeLines = 16384;
@@ -46,16 +47,14 @@ class psmSectionCache {
 
   void SetBudget(uint64_t bytes) { budget_ = bytes; }
   uint64_t GetBudget() const { return budget_; }
-  // For tests: small windows, so that small sections take many.
+  // For tests: small pieces, so that small sections take many.
   void SetWindowBytes(uint64_t bytes) { windowBytes_ = bytes < 8 ? 8 : bytes; }
   // The threads a pass may use; 1 decodes on the caller's thread alone.
   void SetThreads(unsigned threads) { threads_ = threads < 1 ? 1 : threads; }
-  unsigned GetThreads() const { return threads_; }
   // The fewest lines worth a range of their own (for tests: small sections
   // cut into many ranges).
   void SetRangeLines(uint64_t lines) { rangeLines_ = lines < 1 ? 1 : lines; }
-  // The ranges the last pass (its last window) was cut into; 1 when it ran
-  // on one thread.
+  // The ranges the last pass was cut into; 1 when it ran on one thread.
   uint64_t GetLastRangeCount() const { return lastRanges_; }
 
   // Nothing held: no pass taken since the last Clear, or every column
@@ -149,8 +148,6 @@ class psmSectionCache {
   // Decodes the section's lines range by range, on several threads when it
   // can, else on the caller's; false when the section has fewer lines.
   bool Decode(const Pass& pass, const PieceOf& pieceOf);
-  // Decodes the fresh columns into the scratch file.
-  bool FillScratch(const Pass& pass, const std::vector<bool>& fresh);
 
   uint64_t budget_ = DefaultBudget();
   uint64_t windowBytes_ = kDefaultWindowBytes;
