@@ -42,8 +42,7 @@ class ThreadPool {
  private:
   struct Job;
   void Work();
-  // Runs tasks of the job until none is left; true when this call ran the
-  // job's last one.
+  // Runs tasks of the job until none is left to start.
   static void RunTasks(Job& job);
 
   std::mutex mutex_;

@@ -23,6 +23,31 @@ bool IsHighSurrogate(char16_t unit) {
   return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
+// Appends the bytes of `count` units in `codePage` to `bytes`, piece by
+// piece (a surrogate pair stays in one piece), and calls `done` after each.
+template <class Bytes, class Done>
+void EncodePieces(uint32_t codePage, const char16_t* units, uint64_t count, Bytes& bytes,
+                  Done&& done) {
+  while (count > 0) {
+    uint64_t piece = std::min(count, kMaxConvertUnits);
+    if (piece < count && piece > 1 && IsHighSurrogate(units[piece - 1])) --piece;
+    const int inLength = static_cast<int>(piece);
+    const int needed =
+        winapi::WideCharToMultiByte(codePage, 0, units, inLength, nullptr, 0, nullptr, nullptr);
+    if (needed > 0) {
+      const size_t at = bytes.size();
+      bytes.resize(at + static_cast<size_t>(needed));
+      const int converted = winapi::WideCharToMultiByte(codePage, 0, units, inLength,
+                                                        reinterpret_cast<char*>(bytes.data() + at),
+                                                        needed, nullptr, nullptr);
+      bytes.resize(at + static_cast<size_t>(std::max(converted, 0)));
+      done();
+    }
+    units += piece;
+    count -= piece;
+  }
+}
+
 }  // namespace
 
 ICsvOStream* CreateCsvOStream(CsvConfiguration& configuration) {
@@ -249,9 +274,6 @@ uint64_t CsvOStreamImp::EncodeAndWrite(IFileIO& file, const char16_t* units, uin
       if (count > 0) file.Write(bytes_.size(), bytes_.data());
       return count;
     }
-    case 2:
-      codePage = winapi::CP_WINDOWS_1252;
-      break;
     case 3:
       codePage = winapi::CP_ACP;
       break;
@@ -259,26 +281,12 @@ uint64_t CsvOStreamImp::EncodeAndWrite(IFileIO& file, const char16_t* units, uin
       HX_FILE_THROW(kStatusNoEncoding, u"No valid character encodig given!");
   }
   uint64_t written = 0;
-  while (count > 0) {
-    uint64_t piece = std::min(count, kMaxConvertUnits);
-    // A surrogate pair stays in one piece.
-    if (piece < count && piece > 1 && IsHighSurrogate(units[piece - 1])) --piece;
-    const int inLength = static_cast<int>(piece);
-    const int needed =
-        winapi::WideCharToMultiByte(codePage, 0, units, inLength, nullptr, 0, nullptr, nullptr);
-    if (needed > 0) {
-      bytes_.resize(static_cast<size_t>(needed));
-      const int converted = winapi::WideCharToMultiByte(codePage, 0, units, inLength,
-                                                        reinterpret_cast<char*>(bytes_.data()),
-                                                        needed, nullptr, nullptr);
-      if (converted > 0) {
-        file.Write(static_cast<uint64_t>(converted), bytes_.data());
-        written += static_cast<uint64_t>(converted);
-      }
-    }
-    units += piece;
-    count -= piece;
-  }
+  bytes_.clear();
+  EncodePieces(codePage, units, count, bytes_, [&] {
+    if (!bytes_.empty()) file.Write(bytes_.size(), bytes_.data());
+    written += bytes_.size();
+    bytes_.clear();
+  });
   return written;
 }
 
@@ -306,23 +314,7 @@ void CsvOStreamImp::AppendText(const char16_t* text, size_t count) {
     for (size_t i = 0; i < count; ++i) byteCollector_.push_back(static_cast<char>(text[i]));
     return;
   }
-  while (count > 0) {
-    size_t piece = std::min<size_t>(count, kMaxConvertUnits);
-    if (piece < count && piece > 1 && IsHighSurrogate(text[piece - 1])) --piece;
-    const int inLength = static_cast<int>(piece);
-    const int needed = winapi::WideCharToMultiByte(winapi::CP_WINDOWS_1252, 0, text, inLength,
-                                                   nullptr, 0, nullptr, nullptr);
-    if (needed > 0) {
-      const size_t at = byteCollector_.size();
-      byteCollector_.resize(at + static_cast<size_t>(needed));
-      const int converted =
-          winapi::WideCharToMultiByte(winapi::CP_WINDOWS_1252, 0, text, inLength,
-                                      byteCollector_.data() + at, needed, nullptr, nullptr);
-      byteCollector_.resize(at + static_cast<size_t>(std::max(converted, 0)));
-    }
-    text += piece;
-    count -= piece;
-  }
+  EncodePieces(winapi::CP_WINDOWS_1252, text, count, byteCollector_, [] {});
 }
 
 void CsvOStreamImp::AppendQuoted(const char16_t* text, size_t count) {

@@ -72,8 +72,9 @@ class CsvOStreamImp final : public ICsvOStream {
   // decimal separator.
   void AppendNumber(const char* first, const char* last);
   void Spill();
-  // The units in the configuration's encoding written to the file; the
-  // number of units (encoding 1) or bytes (2 and 3) written.
+  // The UTF-16 units collected for encodings 1 and 3, encoded and written to
+  // the file; the number of units (1) or bytes (3) written. Encoding 2 is
+  // collected as its bytes and written as they are.
   uint64_t EncodeAndWrite(IFileIO& file, const char16_t* units, uint64_t count);
 
   CsvConfiguration* configuration_;
