@@ -46,23 +46,23 @@ host::ChannelSpec ChannelOf(const py::dict& d) {
 }  // namespace
 
 void CreateFile(const std::string& path, const py::dict& plan, bool comma, bool multiHeadings) {
-  host::MeasurementSpec spec;
-  spec.description = plan["description"].cast<std::string>();
-  spec.author = plan["author"].cast<std::string>();
-  spec.dateTime = DateOf(plan["date"]);
+  host::MeasurementSpec content;
+  content.description = plan["description"].cast<std::string>();
+  content.author = plan["author"].cast<std::string>();
+  content.dateTime = DateOf(plan["date"]);
   for (const py::handle g : plan["groups"]) {
     const auto group = g.cast<py::dict>();
     host::GroupSpec gs;
     gs.name = group["name"].cast<std::string>();
     for (const py::handle ch : group["channels"])
       gs.channels.push_back(ChannelOf(ch.cast<py::dict>()));
-    spec.groups.push_back(std::move(gs));
+    content.groups.push_back(std::move(gs));
   }
   host::CreateOptions options;
   options.commaDelimiter = comma;
   options.multiHeadings = multiHeadings;
   py::gil_scoped_release released;
-  SharedHost::Client()->Create(path, spec, options);
+  SharedHost::Client()->Create(path, content, options);
 }
 
 }  // namespace psm::python
