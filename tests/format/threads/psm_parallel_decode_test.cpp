@@ -130,6 +130,16 @@ std::string MakeFile(const Layout& layout, uint32_t lines, uint32_t samples) {
   return Crlf(text);
 }
 
+// Line counts that are no multiple of the ranges, the threads or M (blocks
+// of 10 lines without multi headings), and the file of the layout with them.
+uint32_t LinesOf(const Layout& layout) {
+  return layout.multiHeadings ? 1013 : 1009;
+}
+std::string LayoutFile(const Layout& layout) {
+  const uint32_t lines = LinesOf(layout);
+  return MakeFile(layout, lines, layout.multiHeadings ? lines : 10);
+}
+
 using Bits = std::vector<uint64_t>;
 
 // Every value of the channel, read at once, as bit patterns.
@@ -190,10 +200,7 @@ class ParallelDecode : public PsmTest {
 
 TEST_F(ParallelDecode, EveryThreadCountGivesTheValuesOfOneThread) {
   for (const Layout& layout : kLayouts) {
-    // Line counts that are no multiple of the ranges, the threads or M.
-    const uint32_t lines = layout.multiHeadings ? 1013 : 1009;
-    const uint32_t samples = layout.multiHeadings ? lines : 10;
-    const dsc::WString path = Put("parallel.psm", MakeFile(layout, lines, samples));
+    const dsc::WString path = Put("parallel.psm", LayoutFile(layout));
     std::vector<uint64_t> ranges;
     const std::vector<Bits> expected = ReadAll(path, layout, 1, ranges);
     ASSERT_FALSE(expected.empty()) << layout.label;
@@ -226,15 +233,14 @@ TEST_F(ParallelDecode, ASectionCutShortGivesWhatOneThreadGives) {
 
 TEST_F(ParallelDecode, BeyondTheBudgetWindowsThroughTheScratchFileGiveTheSameValues) {
   for (const Layout& layout : kLayouts) {
-    const uint32_t lines = layout.multiHeadings ? 1013 : 1009;
-    const uint32_t samples = layout.multiHeadings ? lines : 10;
-    const dsc::WString path = Put("big.psm", MakeFile(layout, lines, samples));
+    const uint64_t lines = LinesOf(layout);
+    const dsc::WString path = Put("big.psm", LayoutFile(layout));
     std::vector<uint64_t> ranges;
     const std::vector<Bits> expected = ReadAll(path, layout, 1, ranges);
     // A budget of less than one column, and one of two and a half (the first
     // column read and one more stay in memory, the others go to the scratch
     // file); windows of about 60 lines.
-    for (const uint64_t budget : {uint64_t{64}, uint64_t{lines} * 20}) {
+    for (const uint64_t budget : {uint64_t{64}, lines * 20}) {
       for (const unsigned threads : {1u, 3u}) {
         std::vector<bool> inMemory;
         ranges.clear();
