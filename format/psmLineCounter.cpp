@@ -83,8 +83,12 @@ bool psmLineCounter::CountInParallel(ICsvBlock& block, util::file::IFileIO& file
   const uint64_t perRound = uint64_t{threads} * kStretchesPerThread;
   uint64_t first = start;  // the next round's first line
   uint64_t total = 0;
+  // Rounds grow from two stretches on: a segment that others follow stops in
+  // an early round, and the stretches counted beyond its end stay few.
+  uint64_t round = std::min<uint64_t>(2, perRound);
   while (first < size) {
-    const uint64_t stretches = std::min(perRound, (size - first + stretchBytes - 1) / stretchBytes);
+    const uint64_t stretches = std::min(round, (size - first + stretchBytes - 1) / stretchBytes);
+    round = std::min(2 * round, perRound);
     std::vector<Stretch> counted(stretches);
     std::vector<uint64_t> starts(stretches + 1, size);
     std::atomic<bool> complete{true};
