@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <new>
+#include <string>
 #include <string_view>
 
 namespace hx {
@@ -16,7 +17,8 @@ bool IsBlank(char16_t unit) {
   return unit == u' ' || unit == u'\t';
 }
 
-bool IsDigit(char16_t unit) {
+template <class Unit>
+bool IsDigit(Unit unit) {
   return unit >= u'0' && unit <= u'9';
 }
 
@@ -49,6 +51,14 @@ constexpr std::array<NamedValue, 9> kWords = {{
     {u"-1.#inf", -kInfinity},
 }};
 
+// Most fields are plain numbers: a digit first (after a sign) and no '#' where the only words
+// that start with a digit, 1.#INF and -1.#INF, have it; such a field is the base format's.
+template <class Unit>
+bool IsPlainNumber(const Unit* text, uint32_t length) {
+  const uint32_t digit = length > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  return digit < length && IsDigit(text[digit]) && !(digit + 2 < length && text[digit + 2] == '#');
+}
+
 }  // namespace
 
 psmDataNumericFormat* psmDataNumericFormat::Create(util::conv::INumericFormat* base) {
@@ -71,13 +81,7 @@ uint32_t psmDataNumericFormat::Release() {
 
 double psmDataNumericFormat::ToDouble(const char16_t* text, uint32_t length) {
   if (text == nullptr) return kNaN;
-  // Most fields are plain numbers: a digit first (after a sign) and no '#'
-  // where the only words that start with a digit, 1.#INF and -1.#INF, have
-  // it; such a field is the base format's.
-  const uint32_t digit = length > 0 && (text[0] == u'+' || text[0] == u'-') ? 1 : 0;
-  if (digit < length && IsDigit(text[digit]) && !(digit + 2 < length && text[digit + 2] == u'#')) {
-    return base_->ToDouble(text, length);
-  }
+  if (IsPlainNumber(text, length)) return base_->ToDouble(text, length);
   std::u16string_view field(text, length);
   const size_t zero = field.find(u'\0');
   if (zero != std::u16string_view::npos) field = field.substr(0, zero);
@@ -96,6 +100,15 @@ double psmDataNumericFormat::ToDouble(const char16_t* text, uint32_t length) {
                                IsDigit(field[i + 1]);
   if (!startsWithDigit && !startsWithPoint) return kNaN;
   return base_->ToDouble(text, length);
+}
+
+double psmDataNumericFormat::ToDoubleBytes(const char* text, uint32_t length) {
+  if (text == nullptr) return kNaN;
+  if (IsPlainNumber(text, length)) return base_->ToDoubleBytes(text, length);
+  // Words and other rare fields: the text's road, over the bytes widened.
+  std::u16string wide(length, u'\0');
+  for (uint32_t i = 0; i < length; ++i) wide[i] = static_cast<uint8_t>(text[i]);
+  return ToDouble(wide.data(), length);
 }
 
 }  // namespace hx

@@ -22,6 +22,7 @@ class psmDataNumericFormat final : public util::conv::INumericFormat {
   void SetThousandsSeparator(char16_t unit) override { base_->SetThousandsSeparator(unit); }
   void SetExponentChar(char16_t unit) override { base_->SetExponentChar(unit); }
   double ToDouble(const char16_t* text, uint32_t length) override;
+  double ToDoubleBytes(const char* text, uint32_t length) override;
   double ToDoubleUntil(const char16_t* text, const char16_t*& end) override {
     return base_->ToDoubleUntil(text, end);
   }

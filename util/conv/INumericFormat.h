@@ -38,6 +38,9 @@ class INumericFormat {
   virtual char16_t GetThousandsSeparator() const = 0;
   // The upper-case form.
   virtual char16_t GetExponentChar() const = 0;
+  // ToDouble of the text whose units are these bytes, each taken as it is: the delimited text
+  // reader hands over single-byte tokens where they stand, without widening them first.
+  virtual double ToDoubleBytes(const char* text, uint32_t length) = 0;
 
  protected:
   ~INumericFormat() = default;

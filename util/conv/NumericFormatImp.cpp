@@ -1,7 +1,10 @@
 #include "util/conv/NumericFormatImp.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "hx/dsc/osdep/winapi/CaseTable.h"
 #include "util/conv/DecimalParser.h"
@@ -22,27 +25,60 @@ constexpr uint8_t kNotInPlace = 0x80;
 // Number texts are narrowed whole; integer texts only up to their first 60 characters.
 constexpr size_t kWhole = std::numeric_limits<size_t>::max();
 
-// The units of a length-limited text as the separator-aware narrowing writes them, read in
-// place through the table of a NumericFormatImp. A unit that the table cannot narrow (0x80 or
-// above, or a thousands separator) reads as kNotInPlace, which belongs to no number: if the
-// parser stops at one, the text is narrowed the general way instead.
+// The units of a length-limited text (UTF-16 units, or bytes each taken as a unit) as the
+// separator-aware narrowing writes them, read in place through the table of a NumericFormatImp.
+// A unit that the table cannot narrow (0x80 or above, or a thousands separator) reads as
+// kNotInPlace, which belongs to no number: if the parser stops at one, the text is narrowed the
+// general way instead.
+template <class Unit>
 class NarrowedInPlace {
  public:
-  NarrowedInPlace(const char16_t* text, uint32_t count, const uint8_t* table)
+  NarrowedInPlace(const Unit* text, uint32_t count, const uint8_t* table)
       : text_(text), count_(count), table_(table) {}
 
   uint32_t operator[](size_t index) const {
     if (index >= count_) return 0;
     // The last entry of the table stands for every unit from 0x80 on.
-    const uint32_t unit = text_[index];
+    const uint32_t unit = static_cast<std::make_unsigned_t<Unit>>(text_[index]);
     return table_[unit < 0x80 ? unit : 0x80];
   }
 
  private:
-  const char16_t* text_;
+  const Unit* text_;
   uint32_t count_;
   const uint8_t* table_;
 };
+
+// The form of nearly every measured value: [sign] digits [point digits], nothing before or after,
+// at most 19 digits in all, read through the narrowing table. Its value is then the digits
+// times a power of ten of at most 19, which ScaleDecimalQuickly rounds as the full parser would
+// (that parser keeps the same digits and the same power). False, with nothing read, for a text of
+// any other form.
+bool ReadSimpleDecimal(const char* text, uint32_t length, const uint8_t* table, double& value) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  const uint8_t* const end = p + length;
+  if (p == end) return false;
+  const uint32_t first = table[*p];
+  const bool negative = first == '-';
+  p += (first == '-') | (first == '+');
+  uint64_t digits = 0;
+  const uint8_t* const integer = p;
+  uint32_t digit = 0;
+  for (; p != end && (digit = table[*p] - uint32_t{'0'}) < 10; ++p) digits = digits * 10 + digit;
+  ptrdiff_t count = p - integer;
+  int fraction = 0;
+  if (p != end && table[*p] == '.') {
+    const uint8_t* const point = ++p;
+    for (; p != end && (digit = table[*p] - uint32_t{'0'}) < 10; ++p) digits = digits * 10 + digit;
+    fraction = static_cast<int>(p - point);
+    count += fraction;
+  }
+  if (p != end || count == 0 || count > detail::kFastDigits) return false;
+  const double magnitude = detail::ScaleDecimalQuickly(digits, -fraction);
+  value = std::bit_cast<double>(std::bit_cast<uint64_t>(magnitude) |
+                                (static_cast<uint64_t>(negative) << 63));
+  return true;
+}
 
 }  // namespace
 
@@ -64,7 +100,7 @@ void NumericFormatImp::UpdateNarrowing() {
     narrowed_[unit] = narrowed;
   }
   narrowed_[0] = 0;
-  narrowed_[0x80] = kNotInPlace;
+  for (int byte = 0x80; byte < 0x100; ++byte) narrowed_[byte] = kNotInPlace;
 }
 
 INumericFormat* CreateNumericFormat() {
@@ -143,7 +179,7 @@ const char* NumericFormatImp::NarrowPlain(const char16_t* text, const char16_t*&
 double NumericFormatImp::ToDouble(const char16_t* text, uint32_t length) {
   // Number texts are mostly plain ASCII: parse them where they stand, and narrow them only when
   // the parser met a unit that the table cannot narrow.
-  const NarrowedInPlace inPlace(text, length, narrowed_);
+  const NarrowedInPlace<char16_t> inPlace(text, length, narrowed_);
   const detail::ParsedDecimal parsed = detail::ParseDecimal(inPlace);
   if (parsed.end == detail::kLongText) [[unlikely]]
     return ToDoubleLong(text, length);
@@ -152,10 +188,29 @@ double NumericFormatImp::ToDouble(const char16_t* text, uint32_t length) {
 }
 
 double NumericFormatImp::ToDoubleLong(const char16_t* text, uint32_t length) {
-  const NarrowedInPlace inPlace(text, length, narrowed_);
+  const NarrowedInPlace<char16_t> inPlace(text, length, narrowed_);
   const detail::ParsedDecimal parsed = detail::ParseLongDecimal(inPlace);
   if (inPlace[parsed.stop] != kNotInPlace) return parsed.value;
   return DecimalToDouble(NarrowWithSeparators(text, length, kWhole));
+}
+
+double NumericFormatImp::ToDoubleBytes(const char* text, uint32_t length) {
+  // The same scan as ToDouble's over the bytes; the rare texts it leaves open (more than 19
+  // significant digits, a unit the table cannot narrow) take ToDouble's own road.
+  double value = 0.0;
+  if (ReadSimpleDecimal(text, length, narrowed_, value)) [[likely]]
+    return value;
+  const NarrowedInPlace<char> inPlace(text, length, narrowed_);
+  const detail::ParsedDecimal parsed = detail::ParseDecimal(inPlace);
+  if (parsed.end != detail::kLongText && inPlace[parsed.stop] != kNotInPlace) [[likely]]
+    return parsed.value;
+  return ToDoubleWidened(text, length);
+}
+
+double NumericFormatImp::ToDoubleWidened(const char* text, uint32_t length) {
+  wide_.resize(length);
+  for (uint32_t i = 0; i < length; ++i) wide_[i] = static_cast<uint8_t>(text[i]);
+  return ToDouble(wide_.data(), length);
 }
 
 double NumericFormatImp::ToDoubleUntil(const char16_t* text, const char16_t*& end) {

@@ -33,6 +33,7 @@ class NumericFormatImp final : public INumericFormat {
   uint64_t ToUInt64Until(const char16_t* text, const char16_t*& end) override;
   char16_t GetThousandsSeparator() const override;
   char16_t GetExponentChar() const override;
+  double ToDoubleBytes(const char* text, uint32_t length) override;
 
   // What the integer reads take of a text at most.
   static constexpr size_t kMaxIntegerCharacters = 60;
@@ -45,20 +46,23 @@ class NumericFormatImp final : public INumericFormat {
   const char* NarrowPlain(const char16_t* text, const char16_t*& end, size_t limit);
   // ToDouble of a text of more than 19 significant digits, kept out of its common path.
   [[gnu::noinline]] double ToDoubleLong(const char16_t* text, uint32_t length);
+  // ToDouble of the bytes widened into wide_: the texts that ToDoubleBytes cannot read in place.
+  [[gnu::noinline]] double ToDoubleWidened(const char* text, uint32_t length);
   // Refills narrowed_ after a separator or the exponent letter changed.
   void UpdateNarrowing();
 
   uint32_t refCount_ = 1;
   std::string buffer_;  // keeps its capacity from one text to the next
+  std::u16string wide_;
   char16_t decimalSeparator_ = u'.';
   bool hasThousandsSeparator_ = false;
   char16_t thousandsSeparator_ = 0;
   char16_t exponentUpper_ = u'E';
   char16_t exponentLower_ = u'e';
   // What each unit below 0x80 narrows to with the separators, 0x80 for a thousands separator
-  // (dropped by the narrowing) and, in the last entry, for every unit from 0x80 on: ToDouble
-  // reads texts in place.
-  uint8_t narrowed_[129] = {};
+  // (dropped by the narrowing) and, from entry 0x80 on, for every unit from 0x80 on: ToDouble
+  // reads texts in place. ToDoubleBytes looks bytes up directly, hence the 256 entries.
+  uint8_t narrowed_[256] = {};
 };
 
 }  // namespace hx::util::conv

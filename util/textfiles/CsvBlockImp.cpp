@@ -557,7 +557,27 @@ int32_t CsvBlockImp::GetNextToken(int16_t& value, ICsvFormatter* formatter) {
   return NextConverted(value, formatter);
 }
 int32_t CsvBlockImp::GetNextToken(double& value, ICsvFormatter* formatter) {
-  return NextConverted(value, formatter);
+  // The decoders' common case: an unquoted token of plain bytes is converted
+  // where it stands, without its copy into token_.
+  size_t count = 0;
+  const uint8_t* bytes = started_ && !lineEnded_ ? stream_.PlainBytes(count) : nullptr;
+  size_t first = 0;
+  size_t last = 0;
+  if (bytes == nullptr || !FindPlainToken(bytes, count, first, last)) {
+    return NextConverted(value, formatter);
+  }
+  size_t size = last - first;
+  // The first byte is no whitespace.
+  while ((byteClasses_[bytes[first + size - 1]] & kByteWhitespace) != 0) --size;
+  const char* token = reinterpret_cast<const char*>(bytes + first);
+  token_.Clear();
+  lineEnded_ = (byteClasses_[bytes[last]] & kByteSeparator) == 0;
+  // The bytes stay where they are until the stream reads again.
+  stream_.TakePlain(last + 1);
+  if (IsNoValue(formatter, token, size)) return kNoToken;
+  value =
+      FormatterOr(formatter).GetNumericFormat()->ToDoubleBytes(token, static_cast<uint32_t>(size));
+  return kTokenRead;
 }
 int32_t CsvBlockImp::GetNextToken(float& value, ICsvFormatter* formatter) {
   return NextConverted(value, formatter);

@@ -116,6 +116,10 @@ class CsvBlockImp : public ICsvBlock {
     return formatter != nullptr ? formatter->IsNoValue(token)
                                 : configuration_.formatter.IsNoValue(token);
   }
+  bool IsNoValue(ICsvFormatter* formatter, const char* token, size_t size) {
+    return formatter != nullptr ? formatter->IsNoValueBytes(token, size)
+                                : configuration_.formatter.IsNoValueBytes(token, size);
+  }
   // Passes over comment lines (and the line ends after them); the first
   // character of the next other line stays unread. False when nothing but
   // comments, line ends or the end of the file followed.

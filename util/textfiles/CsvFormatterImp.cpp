@@ -89,4 +89,14 @@ bool CsvFormatterImp::MatchesNoValue(const char16_t* token) const {
   return token[length] == 0;
 }
 
+bool CsvFormatterImp::MatchesNoValue(const char* token, size_t size) const {
+  const size_t length = noValue_.size();
+  if (size < length || (size > length && token[length] != 0)) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const char16_t unit = static_cast<uint8_t>(token[i]);
+    if (unit == 0 || AsciiLower(unit) != noValue_[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace hx::util::file

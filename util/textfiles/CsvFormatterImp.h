@@ -32,9 +32,13 @@ class CsvFormatterImp final : public ICsvFormatter {
   bool IsNoValue(const char16_t* token) override {
     return !noValue_.empty() && MatchesNoValue(token);
   }
+  bool IsNoValueBytes(const char* token, size_t size) override {
+    return !noValue_.empty() && MatchesNoValue(token, size);
+  }
 
  private:
   bool MatchesNoValue(const char16_t* token) const;
+  bool MatchesNoValue(const char* token, size_t size) const;
   [[noreturn]] static void ThrowNoNumericFormat();
 
   conv::ITimeFormat* timeFormat_ = nullptr;

@@ -6,6 +6,7 @@
 // this order.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "hx/dsc/StringBase.h"
@@ -38,6 +39,9 @@ class ICsvFormatter {
   // Whether the zero-terminated token is the marker, ASCII letters compared
   // without regard to case. Never true without a marker.
   virtual bool IsNoValue(const char16_t* token) = 0;
+  // IsNoValue of the token whose units are these bytes (each taken as it
+  // is), which ends at its first zero byte as a zero-terminated one would.
+  virtual bool IsNoValueBytes(const char* token, size_t size) = 0;
 
  protected:
   ~ICsvFormatter() = default;

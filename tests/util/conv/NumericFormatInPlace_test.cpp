@@ -1,7 +1,8 @@
-// NumericFormatImp::ToDouble reads plain texts where they stand and narrows every other text
-// into its buffer first. Whichever way a text goes, the result must be the one the documented
-// narrowing (thousands separator dropped, decimal separator to '.', exponent letter to 'e',
-// every other unit to its low byte, the whole text) followed by DecimalToDouble gives.
+// NumericFormatImp::ToDouble (and ToDoubleBytes, over bytes) reads plain texts where they stand
+// and narrows every other text into its buffer first. Whichever way a text goes, the result must be
+// the one the documented narrowing (thousands separator dropped, decimal separator to '.', exponent
+// letter to 'e', every other unit to its low byte, the whole text) followed by DecimalToDouble
+// gives.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -65,15 +66,32 @@ std::string Narrowed(const std::u16string& text, uint32_t length, const Separato
   return narrowed;
 }
 
-// ToDouble of the text with every length from 0 to one beyond its end, bit for bit.
+// A text of units below 0x100 as bytes, for ToDoubleBytes; nothing for other texts.
+std::optional<std::string> AsBytes(const std::u16string& text) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    if (unit > 0xFF) return std::nullopt;
+    bytes.push_back(static_cast<char>(unit));
+  }
+  return bytes;
+}
+
+// ToDouble of the text with every length from 0 to its end, bit for bit, and ToDoubleBytes of
+// the same units where they are bytes.
 void ExpectEveryLengthAsNarrowed(INumericFormat& format, const std::u16string& text,
                                  const Separators& separators) {
+  const std::optional<std::string> bytes = AsBytes(text);
   for (uint32_t length = 0; length <= text.size() + 1; ++length) {
     const double expected = DecimalToDouble(Narrowed(text, length, separators).c_str());
     const double got = format.ToDouble(text.c_str(), length);
     ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected))
         << separators.name << ": \"" << conv_test::Printable(text) << "\" length " << length
         << " gave " << got << ", expected " << expected;
+    if (!bytes || length > bytes->size()) continue;
+    const double fromBytes = format.ToDoubleBytes(bytes->data(), length);
+    ASSERT_EQ(std::bit_cast<uint64_t>(fromBytes), std::bit_cast<uint64_t>(expected))
+        << separators.name << ": bytes \"" << conv_test::Printable(text) << "\" length " << length
+        << " gave " << fromBytes << ", expected " << expected;
   }
 }
 
@@ -118,6 +136,10 @@ const std::vector<std::u16string> kTrickyTexts = {
     u"1e-400",
     u"0.1e-330",
     u"12345678901234567890",
+    u"99999999999999999999",
+    u"-9.9999999999999999999",
+    u"1844674407370955161.6",
+    u"0.00000000000000000000099999999999999999999",
     u"0.000123456789012345678901",
     u"123456789012345678901234567890123456789012345678901234567890123",
     u"1,000,000,000,000,000,000,000,000,000,000,000,000,000,000,000,000,000,000",
@@ -168,6 +190,11 @@ TEST_P(NumericFormatInPlace, RandomTextsReadAsNarrowed) {
     const double got = format->ToDouble(text.c_str(), length);
     ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected))
         << GetParam().name << ": \"" << conv_test::Printable(text) << "\" length " << length;
+    const std::optional<std::string> bytes = AsBytes(text);
+    if (!bytes || length > bytes->size()) continue;
+    ASSERT_EQ(std::bit_cast<uint64_t>(format->ToDoubleBytes(bytes->data(), length)),
+              std::bit_cast<uint64_t>(expected))
+        << GetParam().name << ": bytes \"" << conv_test::Printable(text) << "\" length " << length;
   }
 }
 

@@ -62,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LongRun{DecimalCaseKind::LongHalfway, ConversionPath::Wide, 100'000},
                       LongRun{DecimalCaseKind::LongHalfway, ConversionPath::InPlace, 100'000},
                       LongRun{DecimalCaseKind::LongHalfway, ConversionPath::DecimalComma, 50'000},
-                      LongRun{DecimalCaseKind::LongHalfway, ConversionPath::NarrowedFirst, 50'000}),
+                      LongRun{DecimalCaseKind::LongHalfway, ConversionPath::NarrowedFirst, 50'000},
+                      LongRun{DecimalCaseKind::RandomDigits, ConversionPath::Bytes, 2'000'000},
+                      LongRun{DecimalCaseKind::RandomDouble, ConversionPath::Bytes, 2'000'000},
+                      LongRun{DecimalCaseKind::NearHalfway, ConversionPath::Bytes, 500'000},
+                      LongRun{DecimalCaseKind::LongHalfway, ConversionPath::Bytes, 50'000}),
     [](const auto& info) {
       return std::string(conv_test::KindName(info.param.kind)) + "_" +
              conv_test::PathName(info.param.path);

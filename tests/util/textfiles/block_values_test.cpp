@@ -2,7 +2,10 @@
 // and the block's configuration operations.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -236,6 +239,72 @@ TEST(BlockValues, SkipValueTreatsAnEmptyTextAsAValue) {
     std::vector<int32_t> got;
     for (size_t i = 0; i < c.statuses.size(); ++i) got.push_back(b->SkipValue(c.type));
     EXPECT_EQ(got, c.statuses);
+  }
+}
+
+// Doubles are read from the stream's bytes where they stand when they can
+// be; whichever way a token goes, its status and value must be those of the
+// raw token converted by the numeric format (the general road).
+TEST(BlockValues, DoublesReadInPlaceAsTheirRawTokens) {
+  struct Setting {
+    const char* name;
+    char16_t separator;
+    char16_t decimal;
+    const char16_t* marker;
+  };
+  const Setting settings[] = {
+      {"comma, point", u',', u'.', u""},
+      {"tab, comma decimal, marker", u'\t', u',', u"NA"},
+      {"comma, comma decimal", u',', u',', u""},
+      {"semicolon, marker", u';', u'.', u"nan"},
+  };
+  // Whole fields and single characters: what can stand in and around a
+  // number, the markers, quotes, a zero byte and a byte from 0x80 on.
+  const std::vector<std::string> pieces = {
+      "0",   "7",   "-12.5", "0.001", "+3",  "1e5", "2E-3", "12345678901234567890",
+      "1,5", "NA",  "na",    "nan",   "NaN", " ",   "\t",   ",",
+      ";",   ".",   "-",     "\"",    "x",   "e",   "9",    "1",
+      "\0",  "\xE9"};
+  std::mt19937_64 random(0xB10C);
+  for (const Setting& setting : settings) {
+    for (int i = 0; i < 3000; ++i) {
+      std::string text;
+      const int lines = 1 + static_cast<int>(random() % 3);
+      for (int line = 0; line < lines; ++line) {
+        const size_t size = random() % 16;
+        for (size_t k = 0; k < size; ++k) text += pieces[random() % pieces.size()];
+        text += random() % 4 == 0 ? "\r\n" : "\n";
+      }
+      auto make = [&] {
+        ICsvBlock* b = MakeBlock(text);
+        b->SetSeparators(CharSet{setting.separator});
+        b->SetDecimalSeparator(setting.decimal);
+        b->SetQuote(u'"');
+        b->SetNoValueString(setting.marker);
+        return BlockRef(b);
+      };
+      BlockRef fast = make();
+      BlockRef general = make();
+      for (int line = 0; line < lines; ++line) {
+        for (int token = 0; token < 400; ++token) {
+          double value = -1.0;
+          const int32_t status = fast->GetNextToken(value);
+          std::vector<char16_t> raw;
+          const int32_t expectedStatus = general->GetNextTokenRaw(raw);
+          ASSERT_EQ(status, expectedStatus)
+              << setting.name << " line " << line << " token " << token << " of \"" << text << "\"";
+          if (status == 1) break;
+          const double expected = status == 0
+                                      ? general->GetFormatter()->GetNumericFormat()->ToDouble(
+                                            raw.data(), static_cast<uint32_t>(raw.size() - 1))
+                                      : -1.0;
+          ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected))
+              << setting.name << " token " << token << " of \"" << text << "\"";
+        }
+        fast->NextLine();
+        general->NextLine();
+      }
+    }
   }
 }
 

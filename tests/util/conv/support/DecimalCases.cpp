@@ -100,6 +100,8 @@ const char* PathName(ConversionPath path) {
       return "DecimalComma";
     case ConversionPath::NarrowedFirst:
       return "NarrowedFirst";
+    case ConversionPath::Bytes:
+      return "Bytes";
   }
   return "?";
 }
@@ -325,6 +327,8 @@ double Convert(ConversionPath path, hx::util::conv::INumericFormat& format, cons
     case ConversionPath::NarrowedFirst:
       units += u'\u00B5';
       break;
+    case ConversionPath::Bytes:
+      return format.ToDoubleBytes(text.data(), static_cast<uint32_t>(text.size()));
   }
   return format.ToDouble(units.c_str(), static_cast<uint32_t>(units.size()));
 }

@@ -31,13 +31,13 @@ inline constexpr DecimalCaseKind kAllDecimalCaseKinds[] = {
 
 // The ways a text reaches the conversion: DecimalToDouble of the narrow or the UTF-16 text
 // (the end is compared too), or the numeric format's ToDouble of the UTF-16 text read in place,
-// with the decimal comma (every '.' written as ','), or narrowed first (a unit from 0x80 on
-// follows the number, so the in-place read gives way).
-enum class ConversionPath { Narrow, Wide, InPlace, DecimalComma, NarrowedFirst };
+// with the decimal comma (every '.' written as ','), narrowed first (a unit from 0x80 on
+// follows the number, so the in-place read gives way), or ToDoubleBytes of the narrow text.
+enum class ConversionPath { Narrow, Wide, InPlace, DecimalComma, NarrowedFirst, Bytes };
 
 inline constexpr ConversionPath kAllConversionPaths[] = {
-    ConversionPath::Narrow, ConversionPath::Wide, ConversionPath::InPlace,
-    ConversionPath::DecimalComma, ConversionPath::NarrowedFirst};
+    ConversionPath::Narrow,       ConversionPath::Wide,          ConversionPath::InPlace,
+    ConversionPath::DecimalComma, ConversionPath::NarrowedFirst, ConversionPath::Bytes};
 
 const char* PathName(ConversionPath path);
 
