@@ -18,38 +18,15 @@ using util::file::kLineEnded;
 
 namespace {
 
-// The fields from `first` on of a line that ended early hold no value.
-void FillRest(const std::vector<double*>& targets, size_t first, uint64_t line, double noValue) {
-  for (size_t k = first; k < targets.size(); ++k) {
-    if (targets[k] != nullptr) targets[k][line] = noValue;
-  }
-}
-
 // Decodes `count` lines from the block's current line on into
 // targets[k][offset ...]; false when the block has fewer lines.
 bool DecodeLines(util::file::ICsvBlock& block, uint64_t count, uint64_t offset,
                  const std::vector<double*>& targets, util::file::ICsvFormatter* formatter,
                  double noValue) {
-  const size_t last = targets.size();
+  util::file::CsvLineDoubles reader(block);
   for (uint64_t line = offset; line < offset + count; ++line) {
     if (line != offset && !block.NextLine()) return false;
-    for (size_t k = 0; k < last; ++k) {
-      if (targets[k] == nullptr) {
-        if (!block.SkipToken()) {
-          FillRest(targets, k + 1, line, noValue);
-          break;
-        }
-        continue;
-      }
-      // A field without a value leaves the value as it is.
-      double value = noValue;
-      const int32_t status = block.GetNextToken(value, formatter);
-      targets[k][line] = value;
-      if (status == kLineEnded) {
-        FillRest(targets, k + 1, line, noValue);
-        break;
-      }
-    }
+    reader.Read(targets, line, noValue, formatter);
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "hx/dsc/CompareNoCase.h"
@@ -63,6 +64,15 @@ ICsvBlock* CreateCsvBlockLike(ICsvBlock& model, IFileIO* file) {
   } catch (const std::bad_alloc&) {
     HX_FILE_THROW(kStatusOutOfMemory, u"Unable to create ICsvBlock!");
   }
+}
+
+CsvLineDoubles::CsvLineDoubles(ICsvBlock& block) : block_(dynamic_cast<CsvBlockImp*>(&block)) {
+  if (block_ == nullptr) throw std::invalid_argument("CsvLineDoubles: a block of another layer");
+}
+
+void CsvLineDoubles::Read(const std::vector<double*>& targets, uint64_t index, double noValue,
+                          ICsvFormatter* formatter) {
+  block_->ReadLineDoubles(targets, index, noValue, formatter);
 }
 
 CsvBlockImp* CsvBlockImp::CreateLike(IFileIO* file) {
@@ -556,16 +566,13 @@ int32_t CsvBlockImp::GetNextToken(int32_t& value, ICsvFormatter* formatter) {
 int32_t CsvBlockImp::GetNextToken(int16_t& value, ICsvFormatter* formatter) {
   return NextConverted(value, formatter);
 }
-int32_t CsvBlockImp::GetNextToken(double& value, ICsvFormatter* formatter) {
-  // The decoders' common case: an unquoted token of plain bytes is converted
-  // where it stands, without its copy into token_.
+inline int32_t CsvBlockImp::ReadPlainDouble(double& value, ICsvFormatter& formatter,
+                                            conv::INumericFormat*& numeric, bool marker) {
   size_t count = 0;
   const uint8_t* bytes = started_ && !lineEnded_ ? stream_.PlainBytes(count) : nullptr;
   size_t first = 0;
   size_t last = 0;
-  if (bytes == nullptr || !FindPlainToken(bytes, count, first, last)) {
-    return NextConverted(value, formatter);
-  }
+  if (bytes == nullptr || !FindPlainToken(bytes, count, first, last)) return kNotPlain;
   size_t size = last - first;
   // The first byte is no whitespace.
   while ((byteClasses_[bytes[first + size - 1]] & kByteWhitespace) != 0) --size;
@@ -574,10 +581,48 @@ int32_t CsvBlockImp::GetNextToken(double& value, ICsvFormatter* formatter) {
   lineEnded_ = (byteClasses_[bytes[last]] & kByteSeparator) == 0;
   // The bytes stay where they are until the stream reads again.
   stream_.TakePlain(last + 1);
-  if (IsNoValue(formatter, token, size)) return kNoToken;
-  value =
-      FormatterOr(formatter).GetNumericFormat()->ToDoubleBytes(token, static_cast<uint32_t>(size));
+  if (marker && formatter.IsNoValueBytes(token, size)) return kNoToken;
+  if (numeric == nullptr) numeric = formatter.GetNumericFormat();
+  value = numeric->ToDoubleBytes(token, static_cast<uint32_t>(size));
   return kTokenRead;
+}
+
+int32_t CsvBlockImp::GetNextToken(double& value, ICsvFormatter* formatter) {
+  // The decoders' common case: an unquoted token of plain bytes is converted
+  // where it stands, without its copy into token_.
+  ICsvFormatter& format = FormatterOr(formatter);
+  conv::INumericFormat* numeric = nullptr;
+  const int32_t status =
+      ReadPlainDouble(value, format, numeric, !format.GetNoValueString().empty());
+  return status != kNotPlain ? status : NextConverted(value, formatter);
+}
+
+void CsvBlockImp::ReadLineDoubles(const std::vector<double*>& targets, uint64_t index,
+                                  double noValue, ICsvFormatter* formatter) {
+  // What the token reads would ask of the formatter for every field, asked once.
+  ICsvFormatter& format = FormatterOr(formatter);
+  conv::INumericFormat* numeric = nullptr;  // asked for at the first number
+  const bool marker = !format.GetNoValueString().empty();
+  const size_t count = targets.size();
+  for (size_t k = 0; k < count; ++k) {
+    double* const target = targets[k];
+    bool ended = false;
+    if (target == nullptr) {
+      ended = !SkipToken();
+    } else {
+      double value = noValue;
+      int32_t status = ReadPlainDouble(value, format, numeric, marker);
+      if (status == kNotPlain) status = NextConverted(value, formatter);
+      target[index] = value;
+      ended = status == kLineEnded;
+    }
+    if (ended) {
+      for (++k; k < count; ++k) {
+        if (targets[k] != nullptr) targets[k][index] = noValue;
+      }
+      break;
+    }
+  }
 }
 int32_t CsvBlockImp::GetNextToken(float& value, ICsvFormatter* formatter) {
   return NextConverted(value, formatter);

@@ -97,6 +97,10 @@ class CsvBlockImp : public ICsvBlock {
   ICsvFormatter* GetFormatter() override { return &configuration_.formatter; }
   uint64_t CountLinesBefore(const uint64_t& most, const char16_t* key) override;
 
+  // See CsvLineDoubles.
+  void ReadLineDoubles(const std::vector<double*>& targets, uint64_t index, double noValue,
+                       ICsvFormatter* formatter);
+
   // See CreateCsvBlockLike.
   CsvBlockImp* CreateLike(IFileIO* file);
 
@@ -139,6 +143,12 @@ class CsvBlockImp : public ICsvBlock {
            !mayBeginKey[byte];
   }
   inline int32_t ReadPlainToken(uint64_t& start, uint16_t& length, ICsvFormatter* formatter);
+  // GetNextToken(double&)'s common case, as ReadPlainToken's: the token's
+  // bytes are converted where they stand by `numeric`, the formatter's
+  // numeric format (asked for when null). `marker`: whether the formatter
+  // has a no-value marker.
+  inline int32_t ReadPlainDouble(double& value, ICsvFormatter& formatter,
+                                 conv::INumericFormat*& numeric, bool marker);
   // Follows the setters of separators, line ends, whitespace, quotes and
   // comment signs.
   void UpdateTokenStops();

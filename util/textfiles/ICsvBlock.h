@@ -213,4 +213,25 @@ ICsvBlock* CreateCsvBlock(IFileIO* file, Encoding encoding, const uint64_t& star
 // position alone).
 ICsvBlock* CreateCsvBlockLike(ICsvBlock& model, IFileIO* file);
 
+class CsvBlockImp;
+
+// Reads the fields of a block's current line as doubles, as the token reads
+// would one after another: targets[k][index] gets the value of field k
+// (GetNextToken), or noValue where the field holds none or the line ended
+// before it; a field whose target is null is passed over (SkipToken).
+// Fields after the last target are not looked at. For the decoders of whole
+// sections: a line in one call, without a virtual call for every field. The
+// block must be one of this layer's (CreateCsvBlock, CreateCsvBlockLike);
+// another throws std::invalid_argument.
+class CsvLineDoubles {
+ public:
+  explicit CsvLineDoubles(ICsvBlock& block);
+
+  void Read(const std::vector<double*>& targets, uint64_t index, double noValue,
+            ICsvFormatter* formatter);
+
+ private:
+  CsvBlockImp* block_;
+};
+
 }  // namespace hx::util::file

@@ -242,64 +242,143 @@ TEST(BlockValues, SkipValueTreatsAnEmptyTextAsAValue) {
   }
 }
 
-// Doubles are read from the stream's bytes where they stand when they can
-// be; whichever way a token goes, its status and value must be those of the
-// raw token converted by the numeric format (the general road).
+// Settings and random lines for the in-place double reads: whichever way a
+// field goes, its status and value must be those of the raw token converted
+// by the numeric format (the general road).
+struct DoubleSetting {
+  const char* name;
+  char16_t separator;
+  char16_t decimal;
+  const char16_t* marker;
+};
+
+constexpr DoubleSetting kDoubleSettings[] = {
+    {"comma, point", u',', u'.', u""},
+    {"tab, comma decimal, marker", u'\t', u',', u"NA"},
+    {"comma, comma decimal", u',', u',', u""},
+    {"semicolon, marker", u';', u'.', u"nan"},
+};
+
+// 1 to 3 lines of whole fields and single characters: what can stand in and
+// around a number, the markers, quotes, a zero byte and a byte from 0x80 on.
+std::string RandomLines(std::mt19937_64& random, int& lines) {
+  static const std::vector<std::string> pieces = {"0",
+                                                  "7",
+                                                  "-12.5",
+                                                  "0.001",
+                                                  "+3",
+                                                  "1e5",
+                                                  "2E-3",
+                                                  "12345678901234567890",
+                                                  "1,5",
+                                                  "NA",
+                                                  "na",
+                                                  "nan",
+                                                  "NaN",
+                                                  " ",
+                                                  "\t",
+                                                  ",",
+                                                  ";",
+                                                  ".",
+                                                  "-",
+                                                  "\"",
+                                                  "x",
+                                                  "e",
+                                                  "9",
+                                                  "1",
+                                                  std::string(1, '\0'),
+                                                  "\xE9"};
+  std::string text;
+  lines = 1 + static_cast<int>(random() % 3);
+  for (int line = 0; line < lines; ++line) {
+    const size_t size = random() % 16;
+    for (size_t k = 0; k < size; ++k) text += pieces[random() % pieces.size()];
+    text += random() % 4 == 0 ? "\r\n" : "\n";
+  }
+  return text;
+}
+
+BlockRef MakeDoubleBlock(const std::string& text, const DoubleSetting& setting) {
+  ICsvBlock* b = MakeBlock(text);
+  b->SetSeparators(CharSet{setting.separator});
+  b->SetDecimalSeparator(setting.decimal);
+  b->SetQuote(u'"');
+  b->SetNoValueString(setting.marker);
+  return BlockRef(b);
+}
+
+// The general road: the raw token's status and its conversion (or `none`).
+int32_t GeneralDouble(ICsvBlock& block, double none, double& value) {
+  std::vector<char16_t> raw;
+  const int32_t status = block.GetNextTokenRaw(raw);
+  value = status == 0 ? block.GetFormatter()->GetNumericFormat()->ToDouble(
+                            raw.data(), static_cast<uint32_t>(raw.size() - 1))
+                      : none;
+  return status;
+}
+
 TEST(BlockValues, DoublesReadInPlaceAsTheirRawTokens) {
-  struct Setting {
-    const char* name;
-    char16_t separator;
-    char16_t decimal;
-    const char16_t* marker;
-  };
-  const Setting settings[] = {
-      {"comma, point", u',', u'.', u""},
-      {"tab, comma decimal, marker", u'\t', u',', u"NA"},
-      {"comma, comma decimal", u',', u',', u""},
-      {"semicolon, marker", u';', u'.', u"nan"},
-  };
-  // Whole fields and single characters: what can stand in and around a
-  // number, the markers, quotes, a zero byte and a byte from 0x80 on.
-  const std::vector<std::string> pieces = {
-      "0",   "7",   "-12.5", "0.001", "+3",  "1e5", "2E-3", "12345678901234567890",
-      "1,5", "NA",  "na",    "nan",   "NaN", " ",   "\t",   ",",
-      ";",   ".",   "-",     "\"",    "x",   "e",   "9",    "1",
-      "\0",  "\xE9"};
   std::mt19937_64 random(0xB10C);
-  for (const Setting& setting : settings) {
+  for (const DoubleSetting& setting : kDoubleSettings) {
     for (int i = 0; i < 3000; ++i) {
-      std::string text;
-      const int lines = 1 + static_cast<int>(random() % 3);
-      for (int line = 0; line < lines; ++line) {
-        const size_t size = random() % 16;
-        for (size_t k = 0; k < size; ++k) text += pieces[random() % pieces.size()];
-        text += random() % 4 == 0 ? "\r\n" : "\n";
-      }
-      auto make = [&] {
-        ICsvBlock* b = MakeBlock(text);
-        b->SetSeparators(CharSet{setting.separator});
-        b->SetDecimalSeparator(setting.decimal);
-        b->SetQuote(u'"');
-        b->SetNoValueString(setting.marker);
-        return BlockRef(b);
-      };
-      BlockRef fast = make();
-      BlockRef general = make();
+      int lines = 0;
+      const std::string text = RandomLines(random, lines);
+      BlockRef fast = MakeDoubleBlock(text, setting);
+      BlockRef general = MakeDoubleBlock(text, setting);
       for (int line = 0; line < lines; ++line) {
         for (int token = 0; token < 400; ++token) {
           double value = -1.0;
           const int32_t status = fast->GetNextToken(value);
-          std::vector<char16_t> raw;
-          const int32_t expectedStatus = general->GetNextTokenRaw(raw);
-          ASSERT_EQ(status, expectedStatus)
+          double expected = 0.0;
+          ASSERT_EQ(status, GeneralDouble(*general.get(), -1.0, expected))
               << setting.name << " line " << line << " token " << token << " of \"" << text << "\"";
           if (status == 1) break;
-          const double expected = status == 0
-                                      ? general->GetFormatter()->GetNumericFormat()->ToDouble(
-                                            raw.data(), static_cast<uint32_t>(raw.size() - 1))
-                                      : -1.0;
           ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected))
               << setting.name << " token " << token << " of \"" << text << "\"";
+        }
+        fast->NextLine();
+        general->NextLine();
+      }
+    }
+  }
+}
+
+// A line read in one call gives what the token reads give field by field:
+// values, the no-value for empty fields, markers and missing fields, and
+// fields passed over where the target is null.
+TEST(BlockValues, LineDoublesReadAsTokenAfterToken) {
+  constexpr double kNone = -7.0;
+  std::mt19937_64 random(0x11E5);
+  for (const DoubleSetting& setting : kDoubleSettings) {
+    for (int i = 0; i < 3000; ++i) {
+      int lines = 0;
+      const std::string text = RandomLines(random, lines);
+      const size_t fields = 1 + random() % 12;
+      std::vector<std::vector<double>> columns(fields, std::vector<double>(lines, 0.0));
+      std::vector<double*> targets(fields, nullptr);
+      for (size_t k = 0; k < fields; ++k) {
+        if (random() % 3 != 0) targets[k] = columns[k].data();
+      }
+      BlockRef fast = MakeDoubleBlock(text, setting);
+      BlockRef general = MakeDoubleBlock(text, setting);
+      CsvLineDoubles reader(*fast.get());
+      // The block's own formatter, given or not.
+      ICsvFormatter* formatter = random() % 2 == 0 ? fast->GetFormatter() : nullptr;
+      for (int line = 0; line < lines; ++line) {
+        reader.Read(targets, static_cast<uint64_t>(line), kNone, formatter);
+        bool ended = false;
+        for (size_t k = 0; k < fields; ++k) {
+          double expected = kNone;
+          if (!ended) {
+            if (targets[k] == nullptr) {
+              ended = !general->SkipToken();
+              continue;
+            }
+            ended = GeneralDouble(*general.get(), kNone, expected) == 1;
+          }
+          if (targets[k] == nullptr) continue;
+          ASSERT_EQ(std::bit_cast<uint64_t>(columns[k][line]), std::bit_cast<uint64_t>(expected))
+              << setting.name << " line " << line << " field " << k << " of \"" << text << "\"";
         }
         fast->NextLine();
         general->NextLine();
