@@ -1,11 +1,91 @@
 #include "util/conv/DoubleToText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace hx::util::conv {
+
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+constexpr uint64_t kFifteenDigitsLow = 100'000'000'000'000;  // 10^14
+constexpr uint64_t kFifteenDigitsHigh = 1'000'000'000'000'000;
+
+// Writes n (below 10^15) as fifteen digits, leading zeros included.
+void WriteFifteenDigits(uint64_t n, char* out) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  for (int i = 13; i > 0; i -= 2) {
+    const uint64_t pair = n % 100;
+    n /= 100;
+    out[i] = kPairs[2 * pair];
+    out[i + 1] = kPairs[2 * pair + 1];
+  }
+  out[0] = static_cast<char>('0' + n);
+}
+
+// The common case without the shortest conversion: a value v in [1e-4, 1e15) whose fifteen-digit
+// rounding reads back as v, which "%.15g" then writes in fixed notation. With 10^s (exact, s of
+// 0 to 18) such that M, the integer nearest to v * 10^s, has fifteen digits: M / 10^s, one
+// correctly rounded division of exact operands, is what reading M's text gives. When that is v,
+// M lies within 10^s * ulp(v) / 2 <= 2^-53 * 10^15 < 0.12 of the exact product, so it is the
+// product's nearest integer and the fifteen-digit rounding, however the product and M were
+// rounded on the way.
+// False, with nothing written, for any other value (16 or 17 digits, another notation).
+bool WriteFifteenDigitValue(double value, char*& out) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
+  // The decimal exponent from the binary one (of a normal double): floor(e2 * log10(2)) or one
+  // below the true one.
+  const int binary = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1023;
+  int s = 14 - ((binary * 78913) >> 18);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (s < 0 || s > 18) return false;
+    const double scale = kPowersOfTen[s];
+    // Half away rounds up; where that is not the nearest integer, M does not read back.
+    const uint64_t m = static_cast<uint64_t>(magnitude * scale + 0.5);
+    if (m >= kFifteenDigitsHigh) {
+      --s;
+      continue;
+    }
+    if (m < kFifteenDigitsLow) {
+      ++s;
+      continue;
+    }
+    if (static_cast<double>(m) / scale != magnitude) return false;  // needs 16 or 17 digits
+    char digits[15];
+    WriteFifteenDigits(m, digits);
+    int count = 15;
+    while (digits[count - 1] == '0') --count;  // the first digit is not 0
+    char* p = out;
+    if (std::signbit(value)) *p++ = '-';
+    const int whole = 15 - s;  // digits before the point, when positive
+    if (whole > 0) {
+      p = std::copy(digits, digits + std::min(whole, 15), p);
+      if (count > whole) {
+        *p++ = '.';
+        p = std::copy(digits + whole, digits + count, p);
+      }
+    } else {
+      *p++ = '0';
+      *p++ = '.';
+      p = std::fill_n(p, -whole, '0');
+      p = std::copy(digits, digits + count, p);
+    }
+    out = p;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 // One shortest conversion gives both the digits and their count for every
 // normal double: the shortest digits that give the value back are the value
@@ -17,6 +97,7 @@ namespace hx::util::conv {
 // take the general conversion.
 char* DoubleToText(double value, char* out) {
   if (!std::isfinite(value)) return out;
+  if (WriteFifteenDigitValue(value, out)) return out;
   char* const limit = out + kDoubleTextSize;
   if (value != 0 && std::fabs(value) < std::numeric_limits<double>::min()) {
     char shortest[kDoubleTextSize];
