@@ -11,10 +11,25 @@ namespace hx::util::conv {
 
 namespace {
 
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-constexpr uint64_t kFifteenDigitsLow = 100'000'000'000'000;  // 10^14
-constexpr uint64_t kFifteenDigitsHigh = 1'000'000'000'000'000;
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t kPowersOfTenInteger[] = {1,
+                                            10,
+                                            100,
+                                            1000,
+                                            10000,
+                                            100000,
+                                            1000000,
+                                            10000000,
+                                            100000000,
+                                            1000000000,
+                                            10000000000,
+                                            100000000000,
+                                            1000000000000,
+                                            10000000000000,
+                                            100000000000000,
+                                            1000000000000000};
 
 // Writes n (below 10^15) as fifteen digits, leading zeros included.
 void WriteFifteenDigits(uint64_t n, char* out) {
@@ -31,58 +46,88 @@ void WriteFifteenDigits(uint64_t n, char* out) {
   out[0] = static_cast<char>('0' + n);
 }
 
-// The common case without the shortest conversion: a value v in [1e-4, 1e15) whose fifteen-digit
-// rounding reads back as v, which "%.15g" then writes in fixed notation. With 10^s (exact, s of
-// 0 to 18) such that M, the integer nearest to v * 10^s, has fifteen digits: M / 10^s, one
-// correctly rounded division of exact operands, is what reading M's text gives. When that is v,
-// M lies within 10^s * ulp(v) / 2 <= 2^-53 * 10^15 < 0.12 of the exact product, so it is the
-// product's nearest integer and the fifteen-digit rounding, however the product and M were
-// rounded on the way.
-// False, with nothing written, for any other value (16 or 17 digits, another notation).
-bool WriteFifteenDigitValue(double value, char*& out) {
-  const double magnitude = std::fabs(value);
+// 10^(digits - 1) <= M < 10^digits for M, the integer nearest to v * 10^s, and one s of 0 to 22
+// (10^s exact), for a value v in [1e-4, 1e15): the scale is found from the binary exponent.
+// `product` is v * 10^s as it rounded. False for a value outside that range.
+bool ScaleToDigits(double magnitude, int digits, int& s, uint64_t& m, double& product) {
   if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
   // The decimal exponent from the binary one (of a normal double): floor(e2 * log10(2)) or one
   // below the true one.
   const int binary = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1023;
-  int s = 14 - ((binary * 78913) >> 18);
+  s = digits - 1 - ((binary * 78913) >> 18);
+  const uint64_t low = kPowersOfTenInteger[digits - 1];
+  const uint64_t high = kPowersOfTenInteger[digits];
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (s < 0 || s > 18) return false;
-    const double scale = kPowersOfTen[s];
-    // Half away rounds up; where that is not the nearest integer, M does not read back.
-    const uint64_t m = static_cast<uint64_t>(magnitude * scale + 0.5);
-    if (m >= kFifteenDigitsHigh) {
+    if (s < 0 || s > 22) return false;
+    product = magnitude * kPowersOfTen[s];
+    // Half away rounds up; where that is not the nearest integer, the callers find out.
+    m = static_cast<uint64_t>(product + 0.5);
+    if (m >= high) {
       --s;
-      continue;
-    }
-    if (m < kFifteenDigitsLow) {
+    } else if (m < low) {
       ++s;
-      continue;
-    }
-    if (static_cast<double>(m) / scale != magnitude) return false;  // needs 16 or 17 digits
-    char digits[15];
-    WriteFifteenDigits(m, digits);
-    int count = 15;
-    while (digits[count - 1] == '0') --count;  // the first digit is not 0
-    char* p = out;
-    if (std::signbit(value)) *p++ = '-';
-    const int whole = 15 - s;  // digits before the point, when positive
-    if (whole > 0) {
-      p = std::copy(digits, digits + std::min(whole, 15), p);
-      if (count > whole) {
-        *p++ = '.';
-        p = std::copy(digits + whole, digits + count, p);
-      }
     } else {
-      *p++ = '0';
-      *p++ = '.';
-      p = std::fill_n(p, -whole, '0');
-      p = std::copy(digits, digits + count, p);
+      return true;
     }
-    out = p;
-    return true;
   }
   return false;
+}
+
+// The common case without the shortest conversion: a value v in [1e-4, 1e15) whose fifteen-digit
+// rounding reads back as v, which "%.15g" then writes in fixed notation. With M of fifteen digits
+// (ScaleToDigits), M / 10^s, one correctly rounded division of exact operands, is what reading
+// M's text gives. When that is v, M lies within 10^s * ulp(v) / 2 <= 2^-53 * 10^15 < 0.12 of the
+// exact product, so it is the product's nearest integer and the fifteen-digit rounding, however
+// the product and M were rounded on the way. False, with nothing written, for any other value
+// (16 or 17 digits, another notation).
+bool WriteFifteenDigitValue(double value, char*& out) {
+  const double magnitude = std::fabs(value);
+  int s = 0;
+  uint64_t m = 0;
+  double product = 0;
+  if (!ScaleToDigits(magnitude, kWrittenDigits, s, m, product)) return false;
+  if (static_cast<double>(m) / kPowersOfTen[s] != magnitude) return false;
+  char digits[15];
+  WriteFifteenDigits(m, digits);
+  int count = 15;
+  while (digits[count - 1] == '0') --count;  // the first digit is not 0
+  char* p = out;
+  if (std::signbit(value)) *p++ = '-';
+  const int whole = 15 - s;  // digits before the point, when positive
+  if (whole > 0) {
+    p = std::copy(digits, digits + whole, p);
+    if (count > whole) {
+      *p++ = '.';
+      p = std::copy(digits + whole, digits + count, p);
+    }
+  } else {
+    *p++ = '0';
+    *p++ = '.';
+    p = std::fill_n(p, -whole, '0');
+    p = std::copy(digits, digits + count, p);
+  }
+  out = p;
+  return true;
+}
+
+// RoundToDigits for 1 to 15 digits and a value in [1e-4, 1e15): "%.*g" prints M, the integer
+// nearest to the exact v * 10^s where the exact product has `digits` digits before its point,
+// and M's text reads back as M / 10^s (correctly rounded). The rounded product lies within
+// ulp / 2 <= 1/16 of the exact one (both are below 2^50), so where its whole part has those
+// digits and it is more than 1/8 away from a half, the exact product has the same digits and
+// the same nearest integer. False otherwise.
+bool RoundQuickly(double value, int digits, double& rounded) {
+  int s = 0;
+  uint64_t m = 0;
+  double product = 0;
+  if (digits > 15 || !ScaleToDigits(std::fabs(value), digits, s, m, product)) return false;
+  // The product itself must have the digits: a scale chosen because M was rounded up to
+  // 10^digits can be the wrong one (9.4999 to one digit is 9, not 10).
+  const double whole = std::floor(product);
+  if (whole < static_cast<double>(kPowersOfTenInteger[digits - 1])) return false;
+  if (std::fabs(product - whole - 0.5) <= 0.125) return false;
+  rounded = std::copysign(static_cast<double>(m) / kPowersOfTen[s], value);
+  return true;
 }
 
 }  // namespace
@@ -146,10 +191,11 @@ char* DoubleToText(double value, char* out) {
 
 double RoundToDigits(double value, int digits) {
   if (!std::isfinite(value)) return value;
+  double rounded = value;
+  if (RoundQuickly(value, std::clamp(digits, 1, 17), rounded)) return rounded;
   char text[kDoubleTextSize];
   const auto printed = std::to_chars(text, text + sizeof text, value, std::chars_format::general,
                                      std::clamp(digits, 1, 17));
-  double rounded = value;
   std::from_chars(text, printed.ptr, rounded);
   return rounded;
 }

@@ -1,8 +1,8 @@
-// DoubleToText against printf on millions of doubles, most of them of the
-// kinds that take its quick road for fifteen digits (measured values with a
-// few decimals) and the ones at its edges: near and at the halfway points of
-// the fifteenth digit, at the borders of fixed notation, values that need
-// sixteen or seventeen digits.
+// DoubleToText and RoundToDigits against printf on millions of doubles, most
+// of them of the kinds that take their quick roads (measured values with a
+// few decimals, the times of a sampled axis) and the ones at their edges:
+// near and at the halfway points of the last digit, at the borders of fixed
+// notation, values that need sixteen or seventeen digits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@ namespace {
 
 using hx::util::conv::DoubleToText;
 using hx::util::conv::kDoubleTextSize;
+using hx::util::conv::RoundToDigits;
 
 // "%.*g" with the fewest digits from 15 on that read back as the value.
 std::string Reference(double value) {
@@ -31,7 +33,7 @@ std::string Reference(double value) {
   }
 }
 
-enum class Kind { Measured, Halfway, Borders, Bits };
+enum class Kind { Measured, Halfway, Borders, Bits, Axis };
 
 double Next(Kind kind, std::mt19937_64& random) {
   switch (kind) {
@@ -61,6 +63,13 @@ double Next(Kind kind, std::mt19937_64& random) {
       for (int i = 0; i < steps; ++i) value = std::nextafter(value, 1e300);
       for (int i = 0; i > steps; --i) value = std::nextafter(value, 0.0);
       return value;
+    }
+    case Kind::Axis: {
+      // x0 + k * dx as the writer computes the times of a sampled axis.
+      static constexpr double kSteps[] = {0.001, 1e-4, 0.1, 0.5, 1.0 / 3.0, 2.5e-5, 0.02};
+      const double x0 = static_cast<double>(random() % 2000) / 8 - 100;
+      const double dx = kSteps[random() % std::size(kSteps)];
+      return x0 + static_cast<double>(random() % 10'000'000) * dx;
     }
     case Kind::Bits: {
       // Any finite double with a decimal exponent of -6 to 16.
@@ -112,11 +121,31 @@ TEST_P(DoubleToTextLong, AgreesWithPrintf) {
   }
 }
 
+// "%.*g" read back, with 15 digits mostly and every other count.
+TEST_P(DoubleToTextLong, RoundingAgreesWithPrintf) {
+  const TextRun run = GetParam();
+  std::mt19937_64 random(0x20D16175u + static_cast<uint64_t>(run.kind));
+  uint64_t mismatches = 0;
+  for (uint64_t n = 0; n < run.count / 2; ++n) {
+    const double value = Next(run.kind, random);
+    const int digits = random() % 2 == 0 ? 15 : 1 + static_cast<int>(random() % 17);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    const double expected = std::strtod(text, nullptr);
+    const double got = RoundToDigits(value, digits);
+    if (std::memcmp(&got, &expected, sizeof got) != 0 && ++mismatches <= 10) {
+      ADD_FAILURE() << value << " to " << digits << " digits: " << got << " against " << text;
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Millions, DoubleToTextLong,
                          ::testing::Values(TextRun{Kind::Measured, "Measured", 2'000'000},
                                            TextRun{Kind::Halfway, "Halfway", 500'000},
                                            TextRun{Kind::Borders, "Borders", 200'000},
-                                           TextRun{Kind::Bits, "Bits", 1'000'000}),
+                                           TextRun{Kind::Bits, "Bits", 1'000'000},
+                                           TextRun{Kind::Axis, "Axis", 1'000'000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
