@@ -1,5 +1,7 @@
 // DecimalToDouble against the C library's strtod and std::from_chars on the same texts, and
-// the numeric format's ToDouble on the same texts in UTF-16, as the block reader hands them over.
+// the numeric format's ToDouble on the same texts in UTF-16 and ToDoubleBytes on their bytes, as
+// the block reader hands them over; and the other way, DoubleToText against the shortest
+// std::to_chars on the values of the texts.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "util/conv/DecimalToDouble.h"
+#include "util/conv/DoubleToText.h"
 #include "util/conv/INumericFormat.h"
 
 namespace {
@@ -113,7 +116,55 @@ void BM_NumericFormatToDouble(benchmark::State& state) {
   state.SetLabel(kInputNames[state.range(0)]);
 }
 
+// The bytes side by side in one buffer, as a single-byte file's tokens lie in the stream's.
+void BM_NumericFormatToDoubleBytes(benchmark::State& state) {
+  std::string bytes;
+  std::vector<std::pair<size_t, uint32_t>> tokens;  // start, length
+  for (const std::string& text : Texts(static_cast<int>(state.range(0)))) {
+    tokens.emplace_back(bytes.size(), static_cast<uint32_t>(text.size()));
+    bytes += text;
+    bytes += '\t';
+  }
+  hx::util::conv::INumericFormat* format = hx::util::conv::CreateNumericFormat();
+  for (auto _ : state) {
+    for (const auto& [start, length] : tokens) {
+      benchmark::DoNotOptimize(format->ToDoubleBytes(bytes.data() + start, length));
+    }
+  }
+  format->Release();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * tokens.size()));
+  state.SetLabel(kInputNames[state.range(0)]);
+}
+
+template <class Write>
+void RunText(benchmark::State& state, Write write) {
+  std::vector<double> values;
+  for (const std::string& text : Texts(static_cast<int>(state.range(0)))) {
+    values.push_back(std::strtod(text.c_str(), nullptr));
+  }
+  char out[64];
+  for (auto _ : state) {
+    for (const double value : values) {
+      benchmark::DoNotOptimize(write(value, out));
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * values.size()));
+  state.SetLabel(kInputNames[state.range(0)]);
+}
+
+void BM_DoubleToText(benchmark::State& state) {
+  RunText(state, [](double value, char* out) { return hx::util::conv::DoubleToText(value, out); });
+}
+
+void BM_ToCharsShortest(benchmark::State& state) {
+  RunText(state, [](double value, char* out) { return std::to_chars(out, out + 64, value).ptr; });
+}
+
 BENCHMARK(BM_DecimalToDouble)->DenseRange(kSeventeenDigits, kNineteenDigits);
+BENCHMARK(BM_NumericFormatToDoubleBytes)->DenseRange(kSeventeenDigits, kNineteenDigits);
+BENCHMARK(BM_DoubleToText)->DenseRange(kSeventeenDigits, kNineteenDigits);
+BENCHMARK(BM_ToCharsShortest)->DenseRange(kSeventeenDigits, kNineteenDigits);
 BENCHMARK(BM_NumericFormatToDouble)->DenseRange(kSeventeenDigits, kNineteenDigits);
 BENCHMARK(BM_Strtod)->DenseRange(kSeventeenDigits, kNineteenDigits);
 BENCHMARK(BM_FromChars)->DenseRange(kSeventeenDigits, kNineteenDigits);

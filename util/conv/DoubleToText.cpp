@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace hx::util::conv {
@@ -31,19 +32,40 @@ constexpr uint64_t kPowersOfTenInteger[] = {1,
                                             100000000000000,
                                             1000000000000000};
 
-// Writes n (below 10^15) as fifteen digits, leading zeros included.
-void WriteFifteenDigits(uint64_t n, char* out) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  for (int i = 13; i > 0; i -= 2) {
-    const uint64_t pair = n % 100;
-    n /= 100;
-    out[i] = kPairs[2 * pair];
-    out[i + 1] = kPairs[2 * pair + 1];
-  }
-  out[0] = static_cast<char>('0' + n);
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes n (below 10^4) as four digits.
+inline void WriteFourDigits(uint32_t n, char* out) {
+  std::memcpy(out, kPairs + 2 * (n / 100), 2);
+  std::memcpy(out + 2, kPairs + 2 * (n % 100), 2);
+}
+
+// Writes n (below 10^15) as fifteen digits, leading zeros included, in four groups that do not
+// wait for each other.
+inline void WriteFifteenDigits(uint64_t n, char* out) {
+  const auto high = static_cast<uint32_t>(n / 100'000'000);  // seven digits
+  const auto low = static_cast<uint32_t>(n % 100'000'000);
+  out[0] = static_cast<char>('0' + high / 1'000'000);
+  std::memcpy(out + 1, kPairs + 2 * (high / 10'000 % 100), 2);
+  WriteFourDigits(high % 10'000, out + 3);
+  WriteFourDigits(low / 10'000, out + 7);
+  WriteFourDigits(low % 10'000, out + 11);
+}
+
+// The number of digits of the fifteen at `digits` up to the last one that is not '0' (the first
+// one is not): the bytes other than '0' found eight at a time.
+inline int SignificantLength(const char* digits) {
+  uint64_t first = 0;
+  uint64_t second = 0;
+  std::memcpy(&first, digits, 8);
+  std::memcpy(&second, digits + 7, 8);  // bytes 7 to 14
+  constexpr uint64_t kZeros = 0x3030303030303030;
+  const uint64_t late = second ^ kZeros;
+  if (late != 0) return 7 + (63 - std::countl_zero(late)) / 8 + 1;
+  return (63 - std::countl_zero(first ^ kZeros)) / 8 + 1;
 }
 
 // 10^(digits - 1) <= M < 10^digits for M, the integer nearest to v * 10^s, and one s of 0 to 22
@@ -87,24 +109,29 @@ bool WriteFifteenDigitValue(double value, char*& out) {
   double product = 0;
   if (!ScaleToDigits(magnitude, kWrittenDigits, s, m, product)) return false;
   if (static_cast<double>(m) / kPowersOfTen[s] != magnitude) return false;
-  char digits[15];
+  // Fixed-size copies of sixteen bytes, each followed by the next one or by nothing that
+  // counts: the text is laid out without copies of a varying length.
+  char digits[32] = {};
   WriteFifteenDigits(m, digits);
-  int count = 15;
-  while (digits[count - 1] == '0') --count;  // the first digit is not 0
+  const int count = SignificantLength(digits);
   char* p = out;
-  if (std::signbit(value)) *p++ = '-';
+  *p = '-';
+  p += std::signbit(value) ? 1 : 0;
   const int whole = 15 - s;  // digits before the point, when positive
   if (whole > 0) {
-    p = std::copy(digits, digits + whole, p);
+    std::memcpy(p, digits, 16);
     if (count > whole) {
-      *p++ = '.';
-      p = std::copy(digits + whole, digits + count, p);
+      p[whole] = '.';
+      std::memcpy(p + whole + 1, digits + whole, 16);
+      ++p;
     }
+    p += std::max(whole, count);
   } else {
-    *p++ = '0';
-    *p++ = '.';
-    p = std::fill_n(p, -whole, '0');
-    p = std::copy(digits, digits + count, p);
+    // From 1e-4 on: at most three zeros after the point.
+    std::memcpy(p, "0.000", 5);
+    p += 2 - whole;
+    std::memcpy(p, digits, 16);
+    p += count;
   }
   out = p;
   return true;

@@ -11,8 +11,9 @@ namespace hx::util::conv {
 // The digits a value is written with at least.
 constexpr int kWrittenDigits = 15;
 
-// Room that DoubleToText needs at most ("-1.2345678901234567e-308" and more).
-constexpr size_t kDoubleTextSize = 32;
+// Room that DoubleToText needs ("-1.2345678901234567e-308" and the fixed-size copies it
+// lays its text out with).
+constexpr size_t kDoubleTextSize = 40;
 
 // Writes a finite `value` from `out` on and returns the end (no terminating
 // zero): "%.*g" with P = max(15, the shortest digits that give the value
