@@ -144,10 +144,11 @@ class psmChannelGroup {
                        const std::vector<std::unique_ptr<IChannelDataBlock>>& blocks,
                        const std::vector<WriteColumn>& columns, uint64_t blockLength,
                        const dsc::WString& name, uint64_t firstLine, uint64_t lineCount) const;
-  // The text of a range of data lines formatted on a thread of its own, and
-  // the ranges a thread takes at a time.
+  // The text of a range of data lines formatted on a thread of its own, the
+  // ranges a thread takes at a time, and the most text of all ranges at once.
   static constexpr uint64_t kWriteRangeBytes = uint64_t{1} << 20;
   static constexpr uint64_t kWriteRangesPerThread = 4;
+  static constexpr uint64_t kWriteWindowBytes = uint64_t{16} << 20;
 
   uint32_t channelCount_;
   psmGlobalHeader* header_;

@@ -337,11 +337,15 @@ void psmChannelGroup::WriteDataLines(ICsvBlock& block, util::file::IFileIO& file
   auto format = [&](ICsvOStream& out, uint64_t from, uint64_t to) {
     FormatDataLines(out, blocks, columns, blockLength, name, from, to);
   };
-  // Ranges of about kWriteRangeBytes of text (a field takes up to 24 bytes).
+  // Ranges of about kWriteRangeBytes of text (a field takes up to 24 bytes),
+  // smaller where the threads' ranges would hold more than kWriteWindowBytes
+  // at once.
+  const unsigned threads = header_->GetDecodeThreads();
+  const uint64_t perWindow = uint64_t{threads} * kWriteRangesPerThread;
+  const uint64_t rangeBytes = std::min(kWriteRangeBytes, kWriteWindowBytes / perWindow);
   const bool multi = header_->GetXColumnMode() == kXColumnsMulti;
   const uint64_t fields = columns.size() * (multi ? 2 : 1) + 2;
-  const uint64_t rangeLines = std::max<uint64_t>(64, kWriteRangeBytes / (24 * fields));
-  const unsigned threads = header_->GetDecodeThreads();
+  const uint64_t rangeLines = std::max<uint64_t>(64, rangeBytes / (24 * fields));
   if (threads <= 1 || lineCount - firstLine < 2 * rangeLines) {
     dsc::Ref<ICsvOStream> out(block.CreateOStream());
     format(*out, firstLine, lineCount);
@@ -352,7 +356,6 @@ void psmChannelGroup::WriteDataLines(ICsvBlock& block, util::file::IFileIO& file
   // a writer of its own that keeps its lines in memory, and then written out
   // in order: the bytes are those of one writer, the memory that of a window.
   const std::shared_ptr<dsc::ThreadPool> pool = dsc::ThreadPool::Acquire();
-  const uint64_t perWindow = uint64_t{threads} * kWriteRangesPerThread;
   for (uint64_t window = firstLine; window < lineCount; window += perWindow * rangeLines) {
     const uint64_t ranges = std::min(perWindow, (lineCount - window + rangeLines - 1) / rangeLines);
     std::vector<dsc::Ref<ICsvOStream>> outs(ranges);

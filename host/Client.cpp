@@ -504,6 +504,15 @@ int OpenUnnamedBeside(const std::string& path) {
 
 void Client::Create(const std::string& path, const MeasurementSpec& plan,
                     const CreateOptions& options) {
+  CreateReplacing(path, plan, options, nullptr);
+}
+
+void Client::Create(const std::string& path, MeasurementSpec&& plan, const CreateOptions& options) {
+  CreateReplacing(path, plan, options, &plan);
+}
+
+void Client::CreateReplacing(const std::string& path, const MeasurementSpec& plan,
+                             const CreateOptions& options, MeasurementSpec* taken) {
   // The file is made without a name beside its place and linked into place
   // once it is complete, so that neither a failure nor a killed process
   // leaves a part of it behind, and an existing file stays as it was until
@@ -512,7 +521,7 @@ void Client::Create(const std::string& path, const MeasurementSpec& plan,
   if (unnamed >= 0) {
     const std::string through = "/proc/self/fd/" + std::to_string(unnamed);
     try {
-      CreateAt(through, plan, options);
+      CreateAt(through, plan, options, taken);
     } catch (...) {
       ::close(unnamed);
       throw;
@@ -532,7 +541,7 @@ void Client::Create(const std::string& path, const MeasurementSpec& plan,
   // when complete.
   const std::string partial = PartialName(path);
   try {
-    CreateAt(partial, plan, options);
+    CreateAt(partial, plan, options, taken);
   } catch (...) {
     std::error_code ec;
     std::filesystem::remove(partial, ec);
@@ -542,7 +551,7 @@ void Client::Create(const std::string& path, const MeasurementSpec& plan,
 }
 
 void Client::CreateAt(const std::string& path, const MeasurementSpec& plan,
-                      const CreateOptions& options) {
+                      const CreateOptions& options, MeasurementSpec* taken) {
   Session s(plugin_);
   std::u16string parameters = u"<filename>" + Escaped(path) + u"</filename><model>";
   parameters += kModelAddress;
@@ -574,11 +583,13 @@ void Client::CreateAt(const std::string& path, const MeasurementSpec& plan,
   s.WriteInstanceAttribute(root.get(), u"wf_create_time", date(plan.dateTime));
 
   std::vector<ComPtr<IPluginInstanceDa>> groups, keep;
-  for (const GroupSpec& g : plan.groups) {
+  for (size_t gi = 0; gi < plan.groups.size(); ++gi) {
+    const GroupSpec& g = plan.groups[gi];
     ComPtr<IPluginInstanceDa> group = s.CreateInstance(u"rsx_channelgroup");
     s.Write(group.get(), u"name", text(g.name));
     std::vector<ComPtr<IPluginInstanceDa>> channels;
-    for (const ChannelSpec& c : g.channels) {
+    for (size_t ci = 0; ci < g.channels.size(); ++ci) {
+      const ChannelSpec& c = g.channels[ci];
       ComPtr<IPluginInstanceDa> channel = s.CreateInstance(u"rsx_channel");
       s.Write(channel.get(), u"name", text(c.name));
       s.Write(channel.get(), u"datatype", text("DT_DOUBLE"));
@@ -593,13 +604,22 @@ void Client::CreateAt(const std::string& path, const MeasurementSpec& plan,
       s.WriteInstanceAttribute(channel.get(), u"wf_samples", MakeLongs(services, {samples}));
 
       ComPtr<IPluginInstanceDa> sequence = s.CreateInstance(u"double_sequence");
-      constexpr size_t kChunk = 1 << 20;
-      for (size_t first = 0; first < c.values.size(); first += kChunk) {
-        const size_t n = std::min(kChunk, c.values.size() - first);
-        if (first > 0x7ffffffe) Misuse("more than 2^31 values in one channel");
-        s.Write(sequence.get(), u"values",
-                MakeDoubles(services, std::span<const double>(c.values.data() + first, n)),
-                static_cast<int32_t>(first));
+      if (taken != nullptr && c.values.size() <= 0x7fffffff) {
+        // Given up: in one array, made before the plan's values are freed,
+        // so that at any time only one channel's values are held twice (the
+        // plug-in's store grows by a copy with every piece).
+        AttributeValueDa all = MakeDoubles(services, c.values);
+        std::vector<double>().swap(taken->groups[gi].channels[ci].values);
+        s.Write(sequence.get(), u"values", std::move(all), 0);
+      } else {
+        constexpr size_t kChunk = 1 << 20;
+        for (size_t first = 0; first < c.values.size(); first += kChunk) {
+          const size_t n = std::min(kChunk, c.values.size() - first);
+          if (first > 0x7ffffffe) Misuse("more than 2^31 values in one channel");
+          s.Write(sequence.get(), u"values",
+                  MakeDoubles(services, std::span<const double>(c.values.data() + first, n)),
+                  static_cast<int32_t>(first));
+        }
       }
       ComPtr<IPluginInstanceDa> column = s.CreateInstance(u"localcolumn");
       s.Write(column.get(), u"sequence_representation", text("explicit"));
@@ -614,6 +634,9 @@ void Client::CreateAt(const std::string& path, const MeasurementSpec& plan,
     groups.push_back(std::move(group));
   }
   s.Write(root.get(), u"channelgroups", ids(groups));
+  // The last array handed over is no longer needed where the plug-in now
+  // needs memory of its own.
+  services.DropKept();
   s.Save();
 }
 

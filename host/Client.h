@@ -169,6 +169,10 @@ class Client {
   // is left behind.
   void Create(const std::string& path, const MeasurementSpec& plan,
               const CreateOptions& options = {});
+  // The same, taking the plan's values: each channel's values are freed as
+  // soon as the plug-in holds them, so that they are not held twice while
+  // the file is written.
+  void Create(const std::string& path, MeasurementSpec&& plan, const CreateOptions& options = {});
 
   // The services object through which every value array of this plug-in's
   // files goes, shared with every other Client of the same plug-in path;
@@ -176,8 +180,13 @@ class Client {
   const HostServices& Services() const;
 
  private:
-  // Create's writing, to the file at `path` as it is named.
-  void CreateAt(const std::string& path, const MeasurementSpec& plan, const CreateOptions& options);
+  // Create with `taken`: the plan itself when its values are given up.
+  void CreateReplacing(const std::string& path, const MeasurementSpec& plan,
+                       const CreateOptions& options, MeasurementSpec* taken);
+  // Create's writing, to the file at `path` as it is named; each channel's
+  // values of `taken` are freed once they are handed over.
+  void CreateAt(const std::string& path, const MeasurementSpec& plan, const CreateOptions& options,
+                MeasurementSpec* taken);
 
   std::shared_ptr<LoadedPlugin> plugin_;
 };

@@ -163,6 +163,16 @@ void HostServices::Keep(void* data, size_t bytes) {
   std::free(before);
 }
 
+void HostServices::DropKept() {
+  void* kept = nullptr;
+  {
+    const std::lock_guard lock(keptMutex_);
+    kept = std::exchange(kept_, nullptr);
+    keptBytes_.store(0, std::memory_order_relaxed);
+  }
+  std::free(kept);
+}
+
 template <class Part>
 uint64_t HostServices::SumOverShards(Part part) const {
   uint64_t sum = 0;

@@ -58,6 +58,9 @@ class HostServices final : public DataCache::IHostServicesDa {
   // Frees that did not match a live array or its type.
   uint64_t MisusedFrees() const;
   uint32_t References() const { return references_.load(std::memory_order_acquire); }
+  // Gives back the large block kept for reuse, where no request of its size
+  // is to come (the values of a new file handed over before it is written).
+  void DropKept();
 
  private:
   struct Block {

@@ -329,6 +329,28 @@ TEST_F(ClientCreate, RoundTrips) {
   }
 }
 
+// A plan given up writes the same bytes as one lent, and its values are
+// gone afterwards (their memory freed as they were handed over), a channel
+// of more values than one piece of the lent road included.
+TEST_F(ClientCreate, APlanGivenUpWritesTheSameFile) {
+  MeasurementSpec content = WorkedExample();
+  content.dateTime = {2020, 1, 2, 3, 4, 5, 0.0, true};
+  content.groups[0].channels[0].values = Ramp(3'000'000, -1, 0.001);
+  const std::string lent = scratch_.File("lent.psm");
+  const std::string given = scratch_.File("given.psm");
+  Client().Create(lent, content, {});
+  MeasurementSpec copy = content;
+  Client().Create(given, std::move(copy), {});
+  // What is left of the plan given up: its structure, without values.
+  for (const GroupSpec& g : copy.groups) {  // NOLINT(bugprone-use-after-move)
+    for (const ChannelSpec& c : g.channels) {
+      EXPECT_TRUE(c.values.empty()) << c.name;
+      EXPECT_EQ(0u, c.values.capacity()) << c.name;
+    }
+  }
+  EXPECT_EQ(ReadBytes(lent), ReadBytes(given));
+}
+
 TEST_F(ClientCreate, CreateReplacesAnExistingFile) {
   const std::string path = scratch_.File("written.psm");
   MeasurementSpec big = WorkedExample();

@@ -57,7 +57,21 @@ struct XColumn {
   bool dates = false;
   psm::host::DateTime first;
   std::vector<double> x;
-  std::vector<uint64_t> lines;
+  // The file's line of each X value, kept where it is not the line after
+  // the previous one's (blank lines, records over several lines): (index,
+  // line) pairs, so that a file of one record a line keeps none.
+  std::vector<std::pair<size_t, uint64_t>> lineJumps;
+
+  void Add(double value, uint64_t line) {
+    if (x.empty() || Line(x.size() - 1) + 1 != line) lineJumps.emplace_back(x.size(), line);
+    x.push_back(value);
+  }
+  uint64_t Line(size_t k) const {
+    const auto after = std::upper_bound(lineJumps.begin(), lineJumps.end(), k,
+                                        [](size_t i, const auto& jump) { return i < jump.first; });
+    const auto& [index, line] = *(after - 1);
+    return line + (k - index);
+  }
 };
 
 // X0 and Delta_X of an evenly stepping X column; CsvError naming the line
@@ -71,14 +85,14 @@ void FitX(const XColumn& column, const std::string& name, double& x0, double& dx
   // The step as its texts give it, without the rounding of the division.
   dx = ParseNumber(General(step, 12)).value_or(step);
   if (!(dx > 0) || !std::isfinite(dx))
-    throw CsvError(column.lines[1],
+    throw CsvError(column.Line(1),
                    "the X column " + Quoted(name) + " does not increase, so it gives no Delta_X");
   for (size_t k = 1; k < x.size(); ++k) {
     const double due = x0 + static_cast<double>(k) * dx;
     if (std::abs(x[k] - due) > dx * 1e-6 + std::abs(due) * 1e-12)
-      throw CsvError(column.lines[k], "the X column " + Quoted(name) + " does not step evenly (" +
-                                          Shortest(x[k]) + " where " + RelativeText(due) +
-                                          " is due): a measurement file holds only an even step");
+      throw CsvError(column.Line(k), "the X column " + Quoted(name) + " does not step evenly (" +
+                                         Shortest(x[k]) + " where " + RelativeText(due) +
+                                         " is due): a measurement file holds only an even step");
   }
 }
 
@@ -209,6 +223,7 @@ psm::host::MeasurementSpec ReadCsvMeasurement(std::istream& in, const CsvImportO
     names.name = options.groupName;
     try {
       xColumn = XColumn{SelectChannels(names, {options.xColumn})[0], false, {}, {}, {}};
+      xColumn->x.reserve(records);
     } catch (const SelectionError& e) {
       throw SelectionError("--x-column: " + std::string(e.what()));
     }
@@ -317,8 +332,7 @@ psm::host::MeasurementSpec ReadCsvMeasurement(std::istream& in, const CsvImportO
         if (!std::isfinite(x))
           throw CsvError(reader.RecordLine(), "the X column has no finite value here");
       }
-      xColumn->x.push_back(x);
-      xColumn->lines.push_back(reader.RecordLine());
+      xColumn->Add(x, reader.RecordLine());
     }
     if (++count % 4096 == 0 && progress) progress(reader.Offset());
   }

@@ -184,6 +184,11 @@ int RunImport(ToolContext& context, const ImportOptions& options) {
   uint64_t values = 0, channels = 0;
   for (const auto& g : measurement.groups)
     for (const auto& c : g.channels) values += c.values.size(), ++channels;
+  // What the summary says, taken before the values go to the plug-in.
+  const size_t groupCount = measurement.groups.size();
+  const std::string firstName = measurement.groups[0].name;
+  const auto& firstChannels = measurement.groups[0].channels;
+  const size_t firstValues = firstChannels.empty() ? 0 : firstChannels[0].values.size();
   psm::host::CreateOptions create;
   create.commaDelimiter = options.comma;
   // Channels with more values than samples come from a file whose blocks of
@@ -207,7 +212,8 @@ int RunImport(ToolContext& context, const ImportOptions& options) {
     Interruption::RemovePartialsOf(path);
     if (copied) Interruption::RemoveOnSignal(path);
     try {
-      context.Client().Create(path, measurement, create);
+      // The values are given up as the plug-in takes them: not held twice.
+      context.Client().Create(path, std::move(measurement), create);
     } catch (const psm::host::Error& e) {
       Interruption::ForgetPartialsOf(path);
       progress.Finish();
@@ -229,15 +235,13 @@ int RunImport(ToolContext& context, const ImportOptions& options) {
     Interruption::Forget(path);
     PutInPlace(path, options.out);
   }
-  const auto& first = measurement.groups[0];
-  const size_t firstValues = first.channels.empty() ? 0 : first.channels[0].values.size();
   context.Out() << options.out << ": ";
-  if (measurement.groups.size() == 1)
+  if (groupCount == 1)
     context.Out() << channels << (channels == 1 ? " channel" : " channels") << " of " << firstValues
-                  << (firstValues == 1 ? " value" : " values") << " in group \"" << first.name
+                  << (firstValues == 1 ? " value" : " values") << " in group \"" << firstName
                   << "\"\n";
   else
-    context.Out() << measurement.groups.size() << " groups, " << channels << " channels, " << values
+    context.Out() << groupCount << " groups, " << channels << " channels, " << values
                   << " values\n";
   return kExitOk;
 }

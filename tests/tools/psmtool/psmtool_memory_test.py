@@ -2,10 +2,13 @@
 """psmtool's memory on a large file: info --stats, validate and plot read
 channel by channel, so that what they hold stays within 64 MiB and one
 channel's values however many channels the file has; without that, the
-plug-in's knowledge of the file grows with every channel read.
+plug-in's knowledge of the file grows with every channel read. import of a CSV
+of as many values holds at most 1.5 times them beyond what psmtool holds
+doing nothing.
 
 Usage: psmtool_memory_test.py PSMTOOL
 """
+import json
 import os
 import resource
 import subprocess
@@ -53,7 +56,43 @@ def main():
             note = "" if peak > before * 1024 else " (not above an earlier run)"
             print(f"{'ok ' if ok else 'FAIL'} {args[0]}: status {r.returncode}, "
                   f"peak {peak >> 20} MiB{note} {r.stderr.decode()[-300:]}")
+
+        # A CSV of as many rows, every channel full: its values are held
+        # once, by the plug-in, while the file is written, and briefly a
+        # channel or two more.
+        csv = os.path.join(tmp, "big.csv")
+        lines = open(small, "rb").read().split(b"\n", 1)
+        with open(csv, "wb") as f:
+            f.write(lines[0] + b"\n")
+            for _ in range(ROWS // 1000):
+                f.write(lines[1])
+        idle = peak_of([TOOL, "--version"])
+        back = os.path.join(tmp, "back.psm")
+        r, peak = run_with_peak([TOOL, "import", csv, "-o", back])
+        listing = json.loads(subprocess.run([TOOL, "info", "--json", back], check=True,
+                                            capture_output=True).stdout)
+        values = 8 * sum(c["values"] for g in listing["groups"] for c in g["channels"])
+        limit = idle + values * 3 // 2
+        ok = r.returncode == 0 and peak <= limit
+        failed |= not ok
+        print(f"{'ok ' if ok else 'FAIL'} import: status {r.returncode}, peak {peak >> 20} MiB, "
+              f"limit {limit >> 20} MiB (idle {idle >> 20} MiB + 1.5 x {values >> 20} MiB) "
+              f"{r.stderr.decode()[-300:]}")
         return 1 if failed else 0
+
+
+def run_with_peak(args):
+    """Runs args in a child of its own, so that its peak is its alone."""
+    code = ("import resource, subprocess, sys; r = subprocess.run(sys.argv[1:], "
+            "stdout=subprocess.DEVNULL, stderr=subprocess.PIPE); "
+            "sys.stderr.buffer.write(r.stderr); "
+            "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss); sys.exit(r.returncode)")
+    r = subprocess.run([sys.executable, "-c", code, *args], capture_output=True)
+    return r, int(r.stdout.decode().strip() or 0) * 1024
+
+
+def peak_of(args):
+    return run_with_peak(args)[1]
 
 
 if __name__ == "__main__":
