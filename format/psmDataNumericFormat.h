@@ -23,6 +23,8 @@ class psmDataNumericFormat final : public util::conv::INumericFormat {
   void SetExponentChar(char16_t unit) override { base_->SetExponentChar(unit); }
   double ToDouble(const char16_t* text, uint32_t length) override;
   double ToDoubleBytes(const char* text, uint32_t length) override;
+  // Texts of that form that start with a digit after their sign are the base format's.
+  const uint8_t* SimpleDecimalTable() const override { return base_->SimpleDecimalTable(); }
   double ToDoubleUntil(const char16_t* text, const char16_t*& end) override {
     return base_->ToDoubleUntil(text, end);
   }

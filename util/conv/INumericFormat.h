@@ -41,6 +41,10 @@ class INumericFormat {
   // ToDouble of the text whose units are these bytes, each taken as it is: the delimited text
   // reader hands over single-byte tokens where they stand, without widening them first.
   virtual double ToDoubleBytes(const char* text, uint32_t length) = 0;
+  // The narrowing table through which ToDoubleBytes reads a text of the form [sign] digits
+  // [point digits] as ReadSimpleDecimal (util/conv/SimpleDecimal.h) does, for readers that find
+  // such a token's end while they read it; null where this format reads such texts otherwise.
+  virtual const uint8_t* SimpleDecimalTable() const = 0;
 
  protected:
   ~INumericFormat() = default;

@@ -10,6 +10,7 @@
 #include "util/conv/DecimalParser.h"
 #include "util/conv/DecimalToDouble.h"
 #include "util/conv/IntegerConversion.h"
+#include "util/conv/SimpleDecimal.h"
 
 namespace hx::util::conv {
 
@@ -48,37 +49,6 @@ class NarrowedInPlace {
   uint32_t count_;
   const uint8_t* table_;
 };
-
-// The form of nearly every measured value: [sign] digits [point digits], nothing before or after,
-// at most 19 digits in all, read through the narrowing table. Its value is then the digits
-// times a power of ten of at most 19, which ScaleDecimalQuickly rounds as the full parser would
-// (that parser keeps the same digits and the same power). False, with nothing read, for a text of
-// any other form.
-bool ReadSimpleDecimal(const char* text, uint32_t length, const uint8_t* table, double& value) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
-  const uint8_t* const end = p + length;
-  if (p == end) return false;
-  const uint32_t first = table[*p];
-  const bool negative = first == '-';
-  p += (first == '-') | (first == '+');
-  uint64_t digits = 0;
-  const uint8_t* const integer = p;
-  uint32_t digit = 0;
-  for (; p != end && (digit = table[*p] - uint32_t{'0'}) < 10; ++p) digits = digits * 10 + digit;
-  ptrdiff_t count = p - integer;
-  int fraction = 0;
-  if (p != end && table[*p] == '.') {
-    const uint8_t* const point = ++p;
-    for (; p != end && (digit = table[*p] - uint32_t{'0'}) < 10; ++p) digits = digits * 10 + digit;
-    fraction = static_cast<int>(p - point);
-    count += fraction;
-  }
-  if (p != end || count == 0 || count > detail::kFastDigits) return false;
-  const double magnitude = detail::ScaleDecimalQuickly(digits, -fraction);
-  value = std::bit_cast<double>(std::bit_cast<uint64_t>(magnitude) |
-                                (static_cast<uint64_t>(negative) << 63));
-  return true;
-}
 
 }  // namespace
 
@@ -197,14 +167,20 @@ double NumericFormatImp::ToDoubleLong(const char16_t* text, uint32_t length) {
 double NumericFormatImp::ToDoubleBytes(const char* text, uint32_t length) {
   // The same scan as ToDouble's over the bytes; the rare texts it leaves open (more than 19
   // significant digits, a unit the table cannot narrow) take ToDouble's own road.
-  double value = 0.0;
-  if (ReadSimpleDecimal(text, length, narrowed_, value)) [[likely]]
-    return value;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  SimpleDecimal simple;
+  if (ReadSimpleDecimal(bytes, bytes + length, narrowed_, simple) && simple.stop == bytes + length)
+      [[likely]]
+    return simple.value;
   const NarrowedInPlace<char> inPlace(text, length, narrowed_);
   const detail::ParsedDecimal parsed = detail::ParseDecimal(inPlace);
   if (parsed.end != detail::kLongText && inPlace[parsed.stop] != kNotInPlace) [[likely]]
     return parsed.value;
   return ToDoubleWidened(text, length);
+}
+
+const uint8_t* NumericFormatImp::SimpleDecimalTable() const {
+  return narrowed_;
 }
 
 double NumericFormatImp::ToDoubleWidened(const char* text, uint32_t length) {

@@ -34,6 +34,7 @@ class NumericFormatImp final : public INumericFormat {
   char16_t GetThousandsSeparator() const override;
   char16_t GetExponentChar() const override;
   double ToDoubleBytes(const char* text, uint32_t length) override;
+  const uint8_t* SimpleDecimalTable() const override;
 
   // What the integer reads take of a text at most.
   static constexpr size_t kMaxIntegerCharacters = 60;

@@ -8,6 +8,7 @@
 #include "hx/dsc/CompareNoCase.h"
 #include "hx/dsc/Exception.h"
 #include "util/binaryfiles/Exception.h"
+#include "util/conv/SimpleDecimal.h"
 
 namespace hx::util::file {
 
@@ -122,6 +123,17 @@ void CsvBlockImp::UpdateTokenStops() {
       if (configuration_.commentSigns.Contains(unit)) classes |= kByteCommentSign;
     }
     byteClasses_[byte] = classes;
+  }
+  // Where no digit is a stop, whitespace or quote, a digit or a sign that is
+  // none of them may start a number read to its end in place.
+  constexpr uint8_t kNotInNumber = kByteStop | kByteWhitespace | kByteQuote;
+  bool digitsPlain = true;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    digitsPlain &= (byteClasses_[static_cast<uint8_t>(digit)] & kNotInNumber) == 0;
+  }
+  for (const char start : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '+', '-'}) {
+    uint8_t& classes = byteClasses_[static_cast<uint8_t>(start)];
+    if (digitsPlain && (classes & kNotInNumber) == 0) classes |= kByteNumberStart;
   }
 }
 
@@ -566,13 +578,49 @@ int32_t CsvBlockImp::GetNextToken(int32_t& value, ICsvFormatter* formatter) {
 int32_t CsvBlockImp::GetNextToken(int16_t& value, ICsvFormatter* formatter) {
   return NextConverted(value, formatter);
 }
-inline int32_t CsvBlockImp::ReadPlainDouble(double& value, ICsvFormatter& formatter,
-                                            conv::INumericFormat*& numeric, bool marker) {
+conv::INumericFormat& CsvBlockImp::DoubleReading::Numeric() {
+  if (numeric == nullptr) {
+    numeric = formatter.GetNumericFormat();
+    table = numeric->SimpleDecimalTable();
+  }
+  return *numeric;
+}
+
+inline int32_t CsvBlockImp::ReadPlainDouble(double& value, DoubleReading& reading) {
   size_t count = 0;
   const uint8_t* bytes = started_ && !lineEnded_ ? stream_.PlainBytes(count) : nullptr;
+  if (bytes == nullptr) return kNotPlain;
+  // The commonest token, a plain number right before a separator or line
+  // end: its end is found while the number is read. The number's bytes are
+  // none of the token's stops, whitespace or quotes (digits and signs by
+  // the block's classes, the point as it is met), so the token is the one
+  // FindPlainToken finds, and its value the numeric format's.
+  if ((byteClasses_[bytes[0]] & kByteNumberStart) != 0) {
+    reading.Numeric();
+    conv::SimpleDecimal simple;
+    if (reading.table != nullptr &&
+        conv::ReadSimpleDecimal(bytes, bytes + count, reading.table, simple) &&
+        simple.wholeDigits > 0 && simple.stop != bytes + count) {
+      const uint8_t end = *simple.stop;
+      const uint8_t point = simple.point != nullptr ? byteClasses_[*simple.point] : 0;
+      if (end < 0x80 && (byteClasses_[end] & kByteStop) != 0 &&
+          (point & (kByteStop | kByteWhitespace | kByteQuote)) == 0) {
+        const size_t size = static_cast<size_t>(simple.stop - bytes);
+        token_.Clear();
+        lineEnded_ = (byteClasses_[end] & kByteSeparator) == 0;
+        stream_.TakePlain(size + 1);
+        if (reading.marker &&
+            reading.formatter.IsNoValueBytes(reinterpret_cast<const char*>(bytes), size)) {
+          return kNoToken;
+        }
+        value = simple.value;
+        return kTokenRead;
+      }
+    }
+  }
   size_t first = 0;
   size_t last = 0;
-  if (bytes == nullptr || !FindPlainToken(bytes, count, first, last)) return kNotPlain;
+  if (!FindPlainToken(bytes, count, first, last)) return kNotPlain;
   size_t size = last - first;
   // The first byte is no whitespace.
   while ((byteClasses_[bytes[first + size - 1]] & kByteWhitespace) != 0) --size;
@@ -581,9 +629,8 @@ inline int32_t CsvBlockImp::ReadPlainDouble(double& value, ICsvFormatter& format
   lineEnded_ = (byteClasses_[bytes[last]] & kByteSeparator) == 0;
   // The bytes stay where they are until the stream reads again.
   stream_.TakePlain(last + 1);
-  if (marker && formatter.IsNoValueBytes(token, size)) return kNoToken;
-  if (numeric == nullptr) numeric = formatter.GetNumericFormat();
-  value = numeric->ToDoubleBytes(token, static_cast<uint32_t>(size));
+  if (reading.marker && reading.formatter.IsNoValueBytes(token, size)) return kNoToken;
+  value = reading.Numeric().ToDoubleBytes(token, static_cast<uint32_t>(size));
   return kTokenRead;
 }
 
@@ -591,9 +638,8 @@ int32_t CsvBlockImp::GetNextToken(double& value, ICsvFormatter* formatter) {
   // The decoders' common case: an unquoted token of plain bytes is converted
   // where it stands, without its copy into token_.
   ICsvFormatter& format = FormatterOr(formatter);
-  conv::INumericFormat* numeric = nullptr;
-  const int32_t status =
-      ReadPlainDouble(value, format, numeric, !format.GetNoValueString().empty());
+  DoubleReading reading{format, !format.GetNoValueString().empty()};
+  const int32_t status = ReadPlainDouble(value, reading);
   return status != kNotPlain ? status : NextConverted(value, formatter);
 }
 
@@ -601,8 +647,7 @@ void CsvBlockImp::ReadLineDoubles(const std::vector<double*>& targets, uint64_t 
                                   double noValue, ICsvFormatter* formatter) {
   // What the token reads would ask of the formatter for every field, asked once.
   ICsvFormatter& format = FormatterOr(formatter);
-  conv::INumericFormat* numeric = nullptr;  // asked for at the first number
-  const bool marker = !format.GetNoValueString().empty();
+  DoubleReading reading{format, !format.GetNoValueString().empty()};
   const size_t count = targets.size();
   for (size_t k = 0; k < count; ++k) {
     double* const target = targets[k];
@@ -611,7 +656,7 @@ void CsvBlockImp::ReadLineDoubles(const std::vector<double*>& targets, uint64_t 
       ended = !SkipToken();
     } else {
       double value = noValue;
-      int32_t status = ReadPlainDouble(value, format, numeric, marker);
+      int32_t status = ReadPlainDouble(value, reading);
       if (status == kNotPlain) status = NextConverted(value, formatter);
       target[index] = value;
       ended = status == kLineEnded;

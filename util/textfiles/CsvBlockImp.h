@@ -143,12 +143,19 @@ class CsvBlockImp : public ICsvBlock {
            !mayBeginKey[byte];
   }
   inline int32_t ReadPlainToken(uint64_t& start, uint16_t& length, ICsvFormatter* formatter);
+  // What the double reads ask of the formatter, asked once for a line: the
+  // numeric format and its table of the simple form only when a token needs
+  // them. `marker`: whether the formatter has a no-value marker.
+  struct DoubleReading {
+    ICsvFormatter& formatter;
+    bool marker;
+    conv::INumericFormat* numeric = nullptr;
+    const uint8_t* table = nullptr;  // the numeric format's SimpleDecimalTable
+    conv::INumericFormat& Numeric();
+  };
   // GetNextToken(double&)'s common case, as ReadPlainToken's: the token's
-  // bytes are converted where they stand by `numeric`, the formatter's
-  // numeric format (asked for when null). `marker`: whether the formatter
-  // has a no-value marker.
-  inline int32_t ReadPlainDouble(double& value, ICsvFormatter& formatter,
-                                 conv::INumericFormat*& numeric, bool marker);
+  // bytes are converted where they stand.
+  inline int32_t ReadPlainDouble(double& value, DoubleReading& reading);
   // Follows the setters of separators, line ends, whitespace, quotes and
   // comment signs.
   void UpdateTokenStops();
@@ -191,6 +198,8 @@ class CsvBlockImp : public ICsvBlock {
   static constexpr uint8_t kByteQuote = 8;
   static constexpr uint8_t kByteLineEnd = 16;
   static constexpr uint8_t kByteCommentSign = 32;
+  // A digit or sign that may start a number read to its end in place.
+  static constexpr uint8_t kByteNumberStart = 64;
   uint8_t byteClasses_[256] = {};
   // Where the plain rest of a line ends.
   TokenScanner lineEnds_;

@@ -253,10 +253,9 @@ struct DoubleSetting {
 };
 
 constexpr DoubleSetting kDoubleSettings[] = {
-    {"comma, point", u',', u'.', u""},
-    {"tab, comma decimal, marker", u'\t', u',', u"NA"},
-    {"comma, comma decimal", u',', u',', u""},
-    {"semicolon, marker", u';', u'.', u"nan"},
+    {"comma, point", u',', u'.', u""},         {"tab, comma decimal, marker", u'\t', u',', u"NA"},
+    {"comma, comma decimal", u',', u',', u""}, {"semicolon, marker", u';', u'.', u"nan"},
+    {"a digit as separator", u'7', u'.', u""},
 };
 
 // 1 to 3 lines of whole fields and single characters: what can stand in and
