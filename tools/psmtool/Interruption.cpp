@@ -57,15 +57,16 @@ std::set<std::string> PartialsNow(const std::string& path) {
 
 [[noreturn]] void CleanUpAndExit(int signal) {
   Registry& r = State();
-  {
-    std::lock_guard lock(r.mutex);
-    for (pid_t child : r.children) ::kill(child, SIGTERM);
-    for (pid_t child : r.children) ::waitpid(child, nullptr, 0);
-    for (const auto& f : r.files) std::remove(f.c_str());
-    for (const auto& [path, before] : r.partials)
-      for (const auto& f : PartialsNow(path))
-        if (!before.count(f)) std::remove(f.c_str());
-  }
+  // The lock is held up to the exit: a job that the main thread reaps
+  // meanwhile (ended by the SIGTERM below) must not let it go on to exit
+  // with that job's status instead of the signal's.
+  std::lock_guard lock(r.mutex);
+  for (pid_t child : r.children) ::kill(child, SIGTERM);
+  for (pid_t child : r.children) ::waitpid(child, nullptr, 0);
+  for (const auto& f : r.files) std::remove(f.c_str());
+  for (const auto& [path, before] : r.partials)
+    for (const auto& f : PartialsNow(path))
+      if (!before.count(f)) std::remove(f.c_str());
   const char message[] = "psmtool: interrupted\n";
   [[maybe_unused]] const auto written = ::write(2, message, sizeof message - 1);
   ::_exit(128 + signal);
