@@ -126,14 +126,13 @@ void CsvBlockImp::UpdateTokenStops() {
   }
   // Where no digit is a stop, whitespace or quote, a digit or a sign that is
   // none of them may start a number read to its end in place.
-  constexpr uint8_t kNotInNumber = kByteStop | kByteWhitespace | kByteQuote;
   bool digitsPlain = true;
   for (char digit = '0'; digit <= '9'; ++digit) {
-    digitsPlain &= (byteClasses_[static_cast<uint8_t>(digit)] & kNotInNumber) == 0;
+    digitsPlain &= (byteClasses_[static_cast<uint8_t>(digit)] & kByteNotInNumber) == 0;
   }
   for (const char start : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '+', '-'}) {
     uint8_t& classes = byteClasses_[static_cast<uint8_t>(start)];
-    if (digitsPlain && (classes & kNotInNumber) == 0) classes |= kByteNumberStart;
+    if (digitsPlain && (classes & kByteNotInNumber) == 0) classes |= kByteNumberStart;
   }
 }
 
@@ -380,30 +379,38 @@ inline bool CsvBlockImp::FindPlainToken(const uint8_t* bytes, size_t count, size
   return last != count && bytes[last] < 0x80;
 }
 
-inline int32_t CsvBlockImp::ReadPlainToken(uint64_t& start, uint16_t& length,
-                                           ICsvFormatter* formatter) {
+inline bool CsvBlockImp::TakePlainToken(PlainToken& token) {
   size_t count = 0;
   const uint8_t* bytes = stream_.PlainBytes(count);
   size_t first = 0;
   size_t last = 0;
-  if (bytes == nullptr || !FindPlainToken(bytes, count, first, last)) return kNotPlain;
-
-  start = stream_.GetPosition() + first;
-  size_t size = last - first;
+  if (bytes == nullptr || !FindPlainToken(bytes, count, first, last)) return false;
+  token.start = stream_.GetPosition() + first;
+  token.bytes = bytes + first;
+  token.readable = count - first;
+  token.size = last - first;
   // The first byte is no whitespace.
-  while ((byteClasses_[bytes[first + size - 1]] & kByteWhitespace) != 0) --size;
+  while ((byteClasses_[bytes[first + token.size - 1]] & kByteWhitespace) != 0) --token.size;
   token_.Clear();
-  token_.AppendBytes(bytes + first, size, count - first);
-  token_.Terminate();
   // Without a branch: which of the two ends a token is hard to predict.
   lineEnded_ = (byteClasses_[bytes[last]] & kByteSeparator) == 0;
   stream_.TakePlain(last + 1);
+  return true;
+}
+
+inline int32_t CsvBlockImp::ReadPlainToken(uint64_t& start, uint16_t& length,
+                                           ICsvFormatter* formatter) {
+  PlainToken plain;
+  if (!TakePlainToken(plain)) return kNotPlain;
+  start = plain.start;
+  token_.AppendBytes(plain.bytes, plain.size, plain.readable);
+  token_.Terminate();
   if (IsNoValue(formatter, token_.data())) {
     start = kNoTokenStart;
     length = 0;
     return kNoToken;
   }
-  length = static_cast<uint16_t>(size);
+  length = static_cast<uint16_t>(plain.size);
   return kTokenRead;
 }
 
@@ -509,16 +516,8 @@ int32_t CsvBlockImp::ReadToken(uint64_t& start, uint16_t& length, ICsvFormatter*
 bool CsvBlockImp::SkipToken() {
   // An unquoted token in the cache as plain bytes is passed over in place:
   // whether it is the no-value marker makes no difference here.
-  size_t count = 0;
-  const uint8_t* bytes = started_ && !lineEnded_ ? stream_.PlainBytes(count) : nullptr;
-  size_t first = 0;
-  size_t last = 0;
-  if (bytes != nullptr && FindPlainToken(bytes, count, first, last)) {
-    token_.Clear();
-    lineEnded_ = (byteClasses_[bytes[last]] & kByteSeparator) == 0;
-    stream_.TakePlain(last + 1);
-    return true;
-  }
+  PlainToken plain;
+  if (started_ && !lineEnded_ && TakePlainToken(plain)) return true;
   uint64_t start = 0;
   uint16_t length = 0;
   return ReadToken(start, length, nullptr) != kLineEnded;
@@ -603,8 +602,7 @@ inline int32_t CsvBlockImp::ReadPlainDouble(double& value, DoubleReading& readin
         simple.wholeDigits > 0 && simple.stop != bytes + count) {
       const uint8_t end = *simple.stop;
       const uint8_t point = simple.point != nullptr ? byteClasses_[*simple.point] : 0;
-      if (end < 0x80 && (byteClasses_[end] & kByteStop) != 0 &&
-          (point & (kByteStop | kByteWhitespace | kByteQuote)) == 0) {
+      if (end < 0x80 && (byteClasses_[end] & kByteStop) != 0 && (point & kByteNotInNumber) == 0) {
         const size_t size = static_cast<size_t>(simple.stop - bytes);
         token_.Clear();
         lineEnded_ = (byteClasses_[end] & kByteSeparator) == 0;
@@ -618,19 +616,11 @@ inline int32_t CsvBlockImp::ReadPlainDouble(double& value, DoubleReading& readin
       }
     }
   }
-  size_t first = 0;
-  size_t last = 0;
-  if (!FindPlainToken(bytes, count, first, last)) return kNotPlain;
-  size_t size = last - first;
-  // The first byte is no whitespace.
-  while ((byteClasses_[bytes[first + size - 1]] & kByteWhitespace) != 0) --size;
-  const char* token = reinterpret_cast<const char*>(bytes + first);
-  token_.Clear();
-  lineEnded_ = (byteClasses_[bytes[last]] & kByteSeparator) == 0;
-  // The bytes stay where they are until the stream reads again.
-  stream_.TakePlain(last + 1);
-  if (reading.marker && reading.formatter.IsNoValueBytes(token, size)) return kNoToken;
-  value = reading.Numeric().ToDoubleBytes(token, static_cast<uint32_t>(size));
+  PlainToken plain;
+  if (!TakePlainToken(plain)) return kNotPlain;
+  const char* token = reinterpret_cast<const char*>(plain.bytes);
+  if (reading.marker && reading.formatter.IsNoValueBytes(token, plain.size)) return kNoToken;
+  value = reading.Numeric().ToDoubleBytes(token, static_cast<uint32_t>(plain.size));
   return kTokenRead;
 }
 

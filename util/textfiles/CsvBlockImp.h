@@ -142,6 +142,17 @@ class CsvBlockImp : public ICsvBlock {
     return byte < 0x80 && (byteClasses_[byte] & (kByteStop | kByteWhitespace | kByteQuote)) == 0 &&
            !mayBeginKey[byte];
   }
+  // An unquoted token of plain bytes that lies, with the byte ending it, in
+  // the stream's cache, taken (lineEnded_ follows its end): its bytes stay
+  // where they are until the stream reads again. False, with nothing taken,
+  // for a token of any other kind.
+  struct PlainToken {
+    const uint8_t* bytes = nullptr;  // without the whitespace around it
+    size_t size = 0;
+    size_t readable = 0;  // bytes in the cache from `bytes` on
+    uint64_t start = 0;   // the position of `bytes`
+  };
+  inline bool TakePlainToken(PlainToken& token);
   inline int32_t ReadPlainToken(uint64_t& start, uint16_t& length, ICsvFormatter* formatter);
   // What the double reads ask of the formatter, asked once for a line: the
   // numeric format and its table of the simple form only when a token needs
@@ -198,8 +209,10 @@ class CsvBlockImp : public ICsvBlock {
   static constexpr uint8_t kByteQuote = 8;
   static constexpr uint8_t kByteLineEnd = 16;
   static constexpr uint8_t kByteCommentSign = 32;
-  // A digit or sign that may start a number read to its end in place.
+  // A digit or sign that may start a number read to its end in place, and
+  // the classes of which no byte of such a number may be.
   static constexpr uint8_t kByteNumberStart = 64;
+  static constexpr uint8_t kByteNotInNumber = kByteStop | kByteWhitespace | kByteQuote;
   uint8_t byteClasses_[256] = {};
   // Where the plain rest of a line ends.
   TokenScanner lineEnds_;
