@@ -14,8 +14,6 @@
 
 namespace hx {
 
-using util::file::kLineEnded;
-
 namespace {
 
 // Decodes `count` lines from the block's current line on into

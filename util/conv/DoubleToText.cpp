@@ -8,13 +8,14 @@
 #include <cstring>
 #include <limits>
 
+#include "util/conv/DecimalParser.h"
+
 namespace hx::util::conv {
 
 namespace {
 
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using detail::kExactPowersOfTen;
+
 constexpr uint64_t kPowersOfTenInteger[] = {1,
                                             10,
                                             100,
@@ -81,7 +82,7 @@ bool ScaleToDigits(double magnitude, int digits, int& s, uint64_t& m, double& pr
   const uint64_t high = kPowersOfTenInteger[digits];
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (s < 0 || s > 22) return false;
-    product = magnitude * kPowersOfTen[s];
+    product = magnitude * kExactPowersOfTen[s];
     // Half away rounds up; where that is not the nearest integer, the callers find out.
     m = static_cast<uint64_t>(product + 0.5);
     if (m >= high) {
@@ -108,7 +109,7 @@ bool WriteFifteenDigitValue(double value, char*& out) {
   uint64_t m = 0;
   double product = 0;
   if (!ScaleToDigits(magnitude, kWrittenDigits, s, m, product)) return false;
-  if (static_cast<double>(m) / kPowersOfTen[s] != magnitude) return false;
+  if (static_cast<double>(m) / kExactPowersOfTen[s] != magnitude) return false;
   // Fixed-size copies of sixteen bytes, each followed by the next one or by nothing that
   // counts: the text is laid out without copies of a varying length.
   char digits[32] = {};
@@ -153,7 +154,7 @@ bool RoundQuickly(double value, int digits, double& rounded) {
   const double whole = std::floor(product);
   if (whole < static_cast<double>(kPowersOfTenInteger[digits - 1])) return false;
   if (std::fabs(product - whole - 0.5) <= 0.125) return false;
-  rounded = std::copysign(static_cast<double>(m) / kPowersOfTen[s], value);
+  rounded = std::copysign(static_cast<double>(m) / kExactPowersOfTen[s], value);
   return true;
 }
 
@@ -218,11 +219,12 @@ char* DoubleToText(double value, char* out) {
 
 double RoundToDigits(double value, int digits) {
   if (!std::isfinite(value)) return value;
+  const int precision = std::clamp(digits, 1, 17);
   double rounded = value;
-  if (RoundQuickly(value, std::clamp(digits, 1, 17), rounded)) return rounded;
+  if (RoundQuickly(value, precision, rounded)) return rounded;
   char text[kDoubleTextSize];
-  const auto printed = std::to_chars(text, text + sizeof text, value, std::chars_format::general,
-                                     std::clamp(digits, 1, 17));
+  const auto printed =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision);
   std::from_chars(text, printed.ptr, rounded);
   return rounded;
 }

@@ -1,6 +1,5 @@
 #include "util/conv/NumericFormatImp.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
