@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "util/conv/support/DecimalCases.h"
+#include "util/conv/support/OnTwoThreads.h"
 
 namespace {
 
@@ -27,24 +27,12 @@ struct LongRun {
 class DecimalToDoubleLong : public ::testing::TestWithParam<LongRun> {};
 
 TEST_P(DecimalToDoubleLong, AgreesWithStrtodBitForBit) {
-  constexpr int kThreads = 2;
   const LongRun run = GetParam();
-  uint64_t mismatches[kThreads] = {};
-  std::vector<std::string> examples[kThreads];
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      const uint64_t seed = 0x5EED0000u + static_cast<uint64_t>(run.kind) * 16 +
-                            static_cast<uint64_t>(run.path) * 256 + t;
-      mismatches[t] =
-          conv_test::CompareWithStrtod(run.kind, run.path, run.count / kThreads, seed, examples[t]);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (int t = 0; t < kThreads; ++t) {
-    EXPECT_EQ(mismatches[t], 0u);
-    for (const std::string& e : examples[t]) ADD_FAILURE() << e;
-  }
+  conv_test::ExpectNoMismatchesOnTwoThreads([&](int t, std::vector<std::string>& examples) {
+    const uint64_t seed = 0x5EED0000u + static_cast<uint64_t>(run.kind) * 16 +
+                          static_cast<uint64_t>(run.path) * 256 + static_cast<uint64_t>(t);
+    return conv_test::CompareWithStrtod(run.kind, run.path, run.count / 2, seed, examples);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(

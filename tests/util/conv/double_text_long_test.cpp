@@ -13,10 +13,10 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "util/conv/DoubleToText.h"
+#include "util/conv/support/OnTwoThreads.h"
 
 namespace {
 
@@ -94,31 +94,23 @@ struct TextRun {
 class DoubleToTextLong : public ::testing::TestWithParam<TextRun> {};
 
 TEST_P(DoubleToTextLong, AgreesWithPrintf) {
-  constexpr int kThreads = 2;
   const TextRun run = GetParam();
-  uint64_t mismatches[kThreads] = {};
-  std::vector<std::string> examples[kThreads];
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      std::mt19937_64 random(0xD0B1E000u + static_cast<uint64_t>(run.kind) * 16 + t);
-      for (uint64_t n = 0; n < run.count / kThreads; ++n) {
-        const double value = Next(run.kind, random);
-        char text[kDoubleTextSize];
-        const std::string got(text, DoubleToText(value, text));
-        const std::string expected = Reference(value);
-        if (got != expected) {
-          if (examples[t].size() < 10) examples[t].push_back(got + " against " + expected);
-          ++mismatches[t];
-        }
+  conv_test::ExpectNoMismatchesOnTwoThreads([&](int t, std::vector<std::string>& examples) {
+    std::mt19937_64 random(0xD0B1E000u + static_cast<uint64_t>(run.kind) * 16 +
+                           static_cast<uint64_t>(t));
+    uint64_t mismatches = 0;
+    for (uint64_t n = 0; n < run.count / 2; ++n) {
+      const double value = Next(run.kind, random);
+      char text[kDoubleTextSize];
+      const std::string got(text, DoubleToText(value, text));
+      const std::string expected = Reference(value);
+      if (got != expected) {
+        if (examples.size() < 10) examples.push_back(got + " against " + expected);
+        ++mismatches;
       }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (int t = 0; t < kThreads; ++t) {
-    EXPECT_EQ(mismatches[t], 0u);
-    for (const std::string& e : examples[t]) ADD_FAILURE() << e;
-  }
+    }
+    return mismatches;
+  });
 }
 
 // "%.*g" read back, with 15 digits mostly and every other count.
