@@ -1,6 +1,8 @@
 // Writing a segment: its header rows and heading line the first time, then
 // the data lines not yet in the file, appended at the end of the file.
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 #include "DataCache/Errors.h"
 #include "format/psmChannel.h"
@@ -347,9 +349,14 @@ void psmChannelGroup::WriteDataLines(ICsvBlock& block, util::file::IFileIO& file
   const uint64_t fields = columns.size() * (multi ? 2 : 1) + 2;
   const uint64_t rangeLines = std::max<uint64_t>(64, rangeBytes / (24 * fields));
   if (threads <= 1 || lineCount - firstLine < 2 * rangeLines) {
-    dsc::Ref<ICsvOStream> out(block.CreateOStream());
-    format(*out, firstLine, lineCount);
-    out->WriteTo(&file);
+    // Range after range, each kept in memory and written out: the bytes of
+    // one writer without the round trip of its text through a temporary file.
+    for (uint64_t from = firstLine; from < lineCount; from += rangeLines) {
+      dsc::Ref<ICsvOStream> out(block.CreateOStream());
+      out->SetLinesInMemory(rangeLines);
+      format(*out, from, std::min(from + rangeLines, lineCount));
+      out->WriteTo(&file);
+    }
     return;
   }
   // A window of ranges is formatted on the threads at once, each range into
@@ -377,42 +384,59 @@ void psmChannelGroup::FormatDataLines(ICsvOStream& out,
                                       const WString& name, uint64_t firstLine,
                                       uint64_t lineCount) const {
   const uint32_t mode = header_->GetXColumnMode();
+  const bool multi = mode == kXColumnsMulti;
   const IChannelDataBlock& lead = *blocks.front();
-  for (uint64_t line = firstLine; line < lineCount; ++line) {
-    const uint64_t b = line / blockLength;
-    const uint64_t o = line % blockLength;
-    if (mode == kXColumnsNo) {
-      out.NextField();
-    } else if (mode == kXColumnsOne) {
-      out.Write(XValue(lead.GetX0(), lead.GetDeltaX(), line));
+  // The numbers of a chunk of lines (X values and channel values, NaN where
+  // a line holds none: an empty field) are gathered column by column, each
+  // column's values one after another, not line by line across all the
+  // columns at once; then each line goes to the writer in one call.
+  constexpr uint64_t kChunkLines = 64;
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  const size_t width = (mode == kXColumnsOne ? 1 : 0) + columns.size() * (multi ? 2 : 1);
+  std::vector<double> numbers(kChunkLines * width);
+  for (uint64_t chunk = firstLine; chunk < lineCount; chunk += kChunkLines) {
+    const uint64_t end = std::min(lineCount, chunk + kChunkLines);
+    size_t field = 0;
+    auto gather = [&](auto&& number) {
+      double* to = numbers.data() + field++;
+      for (uint64_t line = chunk; line < end; ++line, to += width) {
+        *to = number(line / blockLength, line % blockLength, line);
+      }
+    };
+    if (mode == kXColumnsOne) {
+      gather([&](uint64_t, uint64_t, uint64_t line) {
+        return XValue(lead.GetX0(), lead.GetDeltaX(), line);
+      });
     }
     for (size_t c = 0; c < columns.size(); ++c) {
-      if (mode == kXColumnsMulti) {
+      if (multi) {
         const IChannelDataBlock& x = *blocks[2 * c];
         const uint64_t samples = x.GetSamples();
-        if (o < samples) {
-          out.Write(XValue(x.GetX0(), x.GetDeltaX(), b * samples + o));
+        gather([&](uint64_t b, uint64_t o, uint64_t) {
+          return o < samples ? XValue(x.GetX0(), x.GetDeltaX(), b * samples + o) : kNone;
+        });
+      }
+      const WriteColumn& column = columns[c];
+      gather([&](uint64_t b, uint64_t o, uint64_t) {
+        const uint64_t i = b * column.samples + o;
+        const bool held = o < column.samples && i < column.count && i >= column.first &&
+                          i - column.first < column.size;
+        return held ? column.data[i - column.first] : kNone;
+      });
+    }
+    const double* row = numbers.data();
+    for (uint64_t line = chunk; line < end; ++line, row += width) {
+      if (mode == kXColumnsNo) out.NextField();
+      out.WriteDoubles(row, width);
+      if (!name.empty()) {
+        if (line % blockLength == 0) {
+          out.Write(name);
         } else {
           out.NextField();
         }
       }
-      const WriteColumn& column = columns[c];
-      const uint64_t i = b * column.samples + o;
-      if (o < column.samples && i < column.count && i >= column.first &&
-          i - column.first < column.size) {
-        out.Write(column.data[i - column.first]);
-      } else {
-        out.NextField();
-      }
+      out.EndLine();
     }
-    if (!name.empty()) {
-      if (o == 0) {
-        out.Write(name);
-      } else {
-        out.NextField();
-      }
-    }
-    out.EndLine();
   }
 }
 

@@ -106,6 +106,33 @@ void CsvOStreamImp::Write(double value) {
   AppendNumber(text, conv::DoubleToText(value, text));  // not finite: an empty field
 }
 
+void CsvOStreamImp::WriteDoubles(const double* values, size_t count) {
+  if (count == 0) return;
+  const char16_t separator = configuration_->separators[0];
+  const char16_t point = configuration_->formatter.GetNumericFormat()->GetDecimalSeparator();
+  if (!CollectsBytes() || separator >= 0x80 || point >= 0x80) {
+    for (size_t i = 0; i < count; ++i) Write(values[i]);
+    return;
+  }
+  // The fields are laid out in a buffer on the stack, a batch at a time, and
+  // appended in one piece: DoubleToText needs kDoubleTextSize bytes of room
+  // ahead of every text it writes.
+  constexpr size_t kBatch = 16;
+  char text[kBatch * (conv::kDoubleTextSize + 1)];
+  for (size_t first = 0; first < count; first += kBatch) {
+    const size_t last = std::min(count, first + kBatch);
+    char* end = text;
+    for (size_t i = first; i < last; ++i) {
+      if (!atLineStart_) *end++ = static_cast<char>(separator);
+      atLineStart_ = false;
+      char* const number = end;
+      end = conv::DoubleToText(values[i], number);
+      if (point != u'.') std::replace(number, end, '.', static_cast<char>(point));
+    }
+    byteCollector_.append(text, end);
+  }
+}
+
 void CsvOStreamImp::Write(float value) {
   Write(static_cast<double>(value));
 }

@@ -59,6 +59,7 @@ class CsvOStreamImp final : public ICsvOStream {
   uint32_t Release() override;
   uint32_t AddRef() override { return ++refCount_; }
   void SetLinesInMemory(uint64_t lines) override { linesInMemory_ = lines; }
+  void WriteDoubles(const double* values, size_t count) override;
 
  private:
   ~CsvOStreamImp() = default;

@@ -10,6 +10,7 @@
 // The virtual operations keep this order (the numbers are the slots).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "hx/dsc/StringBase.h"
@@ -77,6 +78,10 @@ class ICsvOStream {
   // (50 unless set): a writer that holds a known small part of a larger
   // text keeps it in memory.
   virtual void SetLinesInMemory(uint64_t lines) = 0;
+  // 22: `count` fields, each as Write(double) writes it (NaN leaves the field
+  // empty), with the settings read once for them all: a line of numbers in
+  // one call.
+  virtual void WriteDoubles(const double* values, size_t count) = 0;
 
  protected:
   ~ICsvOStream() = default;

@@ -253,6 +253,71 @@ TEST(OStreamNumbers, FollowTheFormattersCurrentDecimalSeparator) {
   EXPECT_EQ(writer.Output(), "1.5\t2,5\t3");
 }
 
+// A run of doubles in one call is the text of one Write after another, in
+// every setting: the byte road (decimal point or comma), separators and
+// decimal separators beyond ASCII, UTF-16, runs longer than the writer's
+// batch, at a line start and after a field, NaN and infinities as empty
+// fields.
+TEST(OStreamNumbers, ARunOfDoublesIsTheTextOfOneWriteAfterAnother) {
+  struct Setting {
+    const char* name;
+    Encoding encoding;
+    char16_t separator;
+    char16_t decimalSeparator;
+  };
+  const Setting settings[] = {{"tab and point", kEncodingAnsi, kTab, u'.'},
+                              {"semicolon and comma", kEncodingAnsi, u';', u','},
+                              {"separator beyond ASCII", kEncodingAnsi, u'\u00a7', u'.'},
+                              {"decimal separator beyond ASCII", kEncodingAnsi, kTab, u'\u00b7'},
+                              {"UTF-16", kEncodingUtf16, kTab, u','},
+                              {"multi-byte", kEncodingMultiByte, u',', u'.'}};
+  std::mt19937_64 random(20261225);
+  std::uniform_int_distribution<uint64_t> bits;
+  std::uniform_real_distribution<double> plain(-1e5, 1e5);
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1e-5,
+                                123456.789,
+                                0.30000000000000004,
+                                1e15,
+                                -1e300,
+                                5e-324,
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity(),
+                                -2.5};
+  for (int i = 0; i < 40; ++i) {
+    double value = 0;
+    const uint64_t b = bits(random);
+    std::memcpy(&value, &b, sizeof value);
+    values.push_back(i % 2 == 0 ? value : std::round(plain(random) * 1e4) / 1e4);
+  }
+  for (const Setting& setting : settings) {
+    for (const bool afterAField : {false, true}) {
+      for (const size_t count : {size_t{0}, size_t{1}, size_t{16}, values.size()}) {
+        std::string texts[2];
+        for (int way = 0; way < 2; ++way) {
+          Writer writer(setting.encoding);
+          writer.Configuration().separators = CharSet{setting.separator};
+          writer.Configuration().formatter.GetNumericFormat()->SetDecimalSeparator(
+              setting.decimalSeparator);
+          ICsvOStream& out = writer.Stream();
+          if (afterAField) out.Write(int32_t{7});
+          if (way == 0) {
+            out.WriteDoubles(values.data(), count);
+          } else {
+            for (size_t k = 0; k < count; ++k) out.Write(values[k]);
+          }
+          out.Write(int32_t{8});
+          out.EndLine();
+          texts[way] = writer.Output();
+        }
+        EXPECT_EQ(texts[0], texts[1])
+            << setting.name << ", " << count << " values" << (afterAField ? " after a field" : "");
+      }
+    }
+  }
+}
+
 TEST(OStreamTime, WrittenWithTheFormattersTimeFormat) {
   Writer writer;
   writer.Configuration().formatter.CreateTimeFormat(u"YYYY/MM/DD hh:mm:ss", 1.4);
