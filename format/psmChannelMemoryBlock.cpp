@@ -27,12 +27,15 @@ void psmChannelMemoryBlock::WriteValues(uint32_t start, uint32_t count, const do
   if (start > values_.size()) throw DataCache::eErrIndex;
   const uint64_t end = uint64_t{start} + count;
   if (end > 0xFFFFFFFFu) throw DataCache::eErrIndex;
+  // What lies within the values is overwritten, the rest appended (not
+  // zeroed first and then copied over).
+  const size_t within = std::min<size_t>(count, values_.size() - start);
+  std::copy_n(data, within, values_.begin() + start);
   try {
-    if (end > values_.size()) values_.resize(end);
+    values_.insert(values_.end(), data + within, data + count);
   } catch (const std::bad_alloc&) {
     throw DataCache::eErrNoMemory;
   }
-  std::copy_n(data, count, values_.begin() + start);
   if (samples_ == 0 || multiHeadings_) samples_ = static_cast<uint32_t>(end);
 }
 
