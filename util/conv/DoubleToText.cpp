@@ -71,29 +71,28 @@ inline int SignificantLength(const char* digits) {
 
 // 10^(digits - 1) <= M < 10^digits for M, the integer nearest to v * 10^s, and one s of 0 to 22
 // (10^s exact), for a value v in [1e-4, 1e15): the scale is found from the binary exponent.
-// `product` is v * 10^s as it rounded. False for a value outside that range.
-bool ScaleToDigits(double magnitude, int digits, int& s, uint64_t& m, double& product) {
+// `product` is v * 10^s as it rounded. False for a value outside that range. Inlined: on the
+// path of every value written.
+[[gnu::always_inline]] inline bool ScaleToDigits(double magnitude, int digits, int& s, uint64_t& m,
+                                                 double& product) {
   if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
-  // The decimal exponent from the binary one (of a normal double): floor(e2 * log10(2)) or one
-  // below the true one.
+  // floor(e2 * log10(2)) from the binary exponent (of a normal double) is the decimal exponent or
+  // one below; one below makes M reach 10^digits, and so does a product rounded up to it, and
+  // one step down mends both.
   const int binary = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1023;
   s = digits - 1 - ((binary * 78913) >> 18);
-  const uint64_t low = kPowersOfTenInteger[digits - 1];
-  const uint64_t high = kPowersOfTenInteger[digits];
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (s < 0 || s > 22) return false;
+  const auto high = static_cast<int64_t>(kPowersOfTenInteger[digits]);
+  if (s < 0) return false;
+  product = magnitude * kExactPowersOfTen[s];
+  // Half away rounds up; where that is not the nearest integer, the callers find out.
+  auto nearest = static_cast<int64_t>(product + 0.5);
+  if (nearest >= high) {
+    if (--s < 0) return false;
     product = magnitude * kExactPowersOfTen[s];
-    // Half away rounds up; where that is not the nearest integer, the callers find out.
-    m = static_cast<uint64_t>(product + 0.5);
-    if (m >= high) {
-      --s;
-    } else if (m < low) {
-      ++s;
-    } else {
-      return true;
-    }
+    nearest = static_cast<int64_t>(product + 0.5);
   }
-  return false;
+  m = static_cast<uint64_t>(nearest);
+  return m >= kPowersOfTenInteger[digits - 1] && nearest < high;
 }
 
 // The common case without the shortest conversion: a value v in [1e-4, 1e15) whose fifteen-digit
@@ -109,7 +108,8 @@ bool WriteFifteenDigitValue(double value, char*& out) {
   uint64_t m = 0;
   double product = 0;
   if (!ScaleToDigits(magnitude, kWrittenDigits, s, m, product)) return false;
-  if (static_cast<double>(m) / kExactPowersOfTen[s] != magnitude) return false;
+  if (static_cast<double>(static_cast<int64_t>(m)) / kExactPowersOfTen[s] != magnitude)
+    return false;
   // Fixed-size copies of sixteen bytes, each followed by the next one or by nothing that
   // counts: the text is laid out without copies of a varying length.
   char digits[32] = {};
