@@ -341,41 +341,52 @@ void psmChannelGroup::WriteDataLines(ICsvBlock& block, util::file::IFileIO& file
   };
   // Ranges of about kWriteRangeBytes of text (a field takes up to 24 bytes),
   // smaller where the threads' ranges would hold more than kWriteWindowBytes
-  // at once.
+  // at once: a window being formatted and the one before being written.
   const unsigned threads = header_->GetDecodeThreads();
   const uint64_t perWindow = uint64_t{threads} * kWriteRangesPerThread;
-  const uint64_t rangeBytes = std::min(kWriteRangeBytes, kWriteWindowBytes / perWindow);
+  const uint64_t rangeBytes = std::min(kWriteRangeBytes, kWriteWindowBytes / (2 * perWindow));
   const bool multi = header_->GetXColumnMode() == kXColumnsMulti;
   const uint64_t fields = columns.size() * (multi ? 2 : 1) + 2;
   const uint64_t rangeLines = std::max<uint64_t>(64, rangeBytes / (24 * fields));
+  auto newWriter = [&block, rangeLines] {
+    dsc::Ref<ICsvOStream> out(block.CreateOStream());
+    out->SetLinesInMemory(rangeLines);
+    return out;
+  };
   if (threads <= 1 || lineCount - firstLine < 2 * rangeLines) {
     // Range after range, each kept in memory and written out: the bytes of
     // one writer without the round trip of its text through a temporary file.
     for (uint64_t from = firstLine; from < lineCount; from += rangeLines) {
-      dsc::Ref<ICsvOStream> out(block.CreateOStream());
-      out->SetLinesInMemory(rangeLines);
+      dsc::Ref<ICsvOStream> out = newWriter();
       format(*out, from, std::min(from + rangeLines, lineCount));
       out->WriteTo(&file);
     }
     return;
   }
   // A window of ranges is formatted on the threads at once, each range into
-  // a writer of its own that keeps its lines in memory, and then written out
-  // in order: the bytes are those of one writer, the memory that of a window.
+  // a writer of its own, while one task writes the window before in order:
+  // the bytes are those of one writer, the memory that of two windows.
   const std::shared_ptr<dsc::ThreadPool> pool = dsc::ThreadPool::Acquire();
+  std::vector<dsc::Ref<ICsvOStream>> formatted;
+  auto writeOut = [&file](std::vector<dsc::Ref<ICsvOStream>>& outs) {
+    for (dsc::Ref<ICsvOStream>& out : outs) out->WriteTo(&file);
+    outs.clear();
+  };
   for (uint64_t window = firstLine; window < lineCount; window += perWindow * rangeLines) {
     const uint64_t ranges = std::min(perWindow, (lineCount - window + rangeLines - 1) / rangeLines);
     std::vector<dsc::Ref<ICsvOStream>> outs(ranges);
-    for (dsc::Ref<ICsvOStream>& out : outs) {
-      out.reset(block.CreateOStream());
-      out->SetLinesInMemory(rangeLines);
-    }
-    pool->Run(ranges, threads, [&](size_t range) {
-      const uint64_t from = window + range * rangeLines;
-      format(*outs[range], from, std::min(from + rangeLines, lineCount));
+    for (dsc::Ref<ICsvOStream>& out : outs) out = newWriter();
+    pool->Run(ranges + 1, threads, [&](size_t task) {
+      if (task == 0) {
+        writeOut(formatted);
+        return;
+      }
+      const uint64_t from = window + (task - 1) * rangeLines;
+      format(*outs[task - 1], from, std::min(from + rangeLines, lineCount));
     });
-    for (dsc::Ref<ICsvOStream>& out : outs) out->WriteTo(&file);
+    formatted = std::move(outs);
   }
+  writeOut(formatted);
 }
 
 void psmChannelGroup::FormatDataLines(ICsvOStream& out,
