@@ -11,14 +11,22 @@ namespace hx {
 
 namespace {
 
+psmGlobalHeader* HeaderOf(psmLogicalChannelGroup* group) {
+  return group != nullptr ? group->GetHeader() : nullptr;
+}
+
 bool HeaderMultiHeadings(psmLogicalChannelGroup* group) {
-  psmGlobalHeader* header = group != nullptr ? group->GetHeader() : nullptr;
+  psmGlobalHeader* header = HeaderOf(group);
   return header == nullptr || header->GetMultiHeadings();
 }
 
-std::unique_ptr<psmChannelMemoryBlock> NewMemoryBlock(bool multiHeadings) {
+// A memory block with the file's settings: multi headings and the threads
+// its copies may use.
+std::unique_ptr<psmChannelMemoryBlock> NewMemoryBlock(psmLogicalChannelGroup* group) {
+  psmGlobalHeader* header = HeaderOf(group);
+  const unsigned threads = header != nullptr ? header->GetDecodeThreads() : 1;
   try {
-    return std::make_unique<psmChannelMemoryBlock>(multiHeadings);
+    return std::make_unique<psmChannelMemoryBlock>(HeaderMultiHeadings(group), threads);
   } catch (const std::bad_alloc&) {
     throw DataCache::eErrNoMemory;
   }
@@ -27,12 +35,12 @@ std::unique_ptr<psmChannelMemoryBlock> NewMemoryBlock(bool multiHeadings) {
 }  // namespace
 
 psmChannel::psmChannel(psmLogicalChannelGroup* group)
-    : memory_(NewMemoryBlock(HeaderMultiHeadings(group))), group_(group) {
+    : memory_(NewMemoryBlock(group)), group_(group) {
   blocks_.push_back(memory_.get());
 }
 
 psmChannel::psmChannel(psmLogicalChannelGroup* group, IChannelDataBlock* fileBlock)
-    : memory_(NewMemoryBlock(HeaderMultiHeadings(group))), group_(group) {
+    : memory_(NewMemoryBlock(group)), group_(group) {
   if (fileBlock != nullptr) blocks_.push_back(fileBlock);
   blocks_.push_back(memory_.get());
 }

@@ -7,36 +7,57 @@
 
 namespace hx {
 
-psmChannelMemoryBlock::psmChannelMemoryBlock(bool multiHeadings)
+psmChannelMemoryBlock::psmChannelMemoryBlock(bool multiHeadings, unsigned threads)
     : IChannelDataBlock(dsc::WString(), dsc::WString(), 0, dsc::WString(), dsc::WString(),
                         util::conv::TimeStamp{}, 0.0, 1.0, kColumnValues),
-      multiHeadings_(multiHeadings) {}
+      multiHeadings_(multiHeadings),
+      threads_(threads) {}
 
 uint32_t psmChannelMemoryBlock::GetValueCount() {
-  return static_cast<uint32_t>(values_.size());
+  return static_cast<uint32_t>(size_);
 }
 
 void psmChannelMemoryBlock::ReadValues(uint32_t start, uint32_t count, uint32_t& read,
                                        double* buffer) {
-  if (start >= values_.size()) throw DataCache::eErrIndex;
-  read = std::min(static_cast<uint32_t>(values_.size()) - start, count);
-  std::copy_n(values_.begin() + start, read, buffer);
+  if (start >= size_) throw DataCache::eErrIndex;
+  read = std::min(static_cast<uint32_t>(size_) - start, count);
+  std::copy_n(values_.get() + start, read, buffer);
 }
 
 void psmChannelMemoryBlock::WriteValues(uint32_t start, uint32_t count, const double* data) {
-  if (start > values_.size()) throw DataCache::eErrIndex;
+  if (start > size_) throw DataCache::eErrIndex;
   const uint64_t end = uint64_t{start} + count;
   if (end > 0xFFFFFFFFu) throw DataCache::eErrIndex;
-  // What lies within the values is overwritten, the rest appended (not
-  // zeroed first and then copied over).
-  const size_t within = std::min<size_t>(count, values_.size() - start);
-  std::copy_n(data, within, values_.begin() + start);
-  try {
-    values_.insert(values_.end(), data + within, data + count);
-  } catch (const std::bad_alloc&) {
-    throw DataCache::eErrNoMemory;
+  if (end > capacity_) {
+    // The first run is stored as it is (a channel's values usually come in
+    // one), later growth doubles.
+    const size_t capacity = size_ == 0 ? end : std::max<size_t>(end, 2 * capacity_);
+    std::unique_ptr<double[]> grown;
+    try {
+      grown = std::make_unique_for_overwrite<double[]>(capacity);
+    } catch (const std::bad_alloc&) {
+      throw DataCache::eErrNoMemory;
+    }
+    CopyIn(values_.get(), start, grown.get());
+    values_ = std::move(grown);
+    capacity_ = capacity;
   }
+  CopyIn(data, count, values_.get() + start);
+  size_ = std::max<size_t>(size_, end);
   if (samples_ == 0 || multiHeadings_) samples_ = static_cast<uint32_t>(end);
+}
+
+void psmChannelMemoryBlock::CopyIn(const double* from, size_t count, double* to) {
+  constexpr size_t kPiece = size_t{1} << 18;  // 2 MiB of values a task
+  if (threads_ <= 1 || count < 2 * kPiece) {
+    std::copy_n(from, count, to);
+    return;
+  }
+  if (!pool_) pool_ = dsc::ThreadPool::Acquire();
+  pool_->Run((count + kPiece - 1) / kPiece, threads_, [&](size_t piece) {
+    const size_t first = piece * kPiece;
+    std::copy_n(from + first, std::min(kPiece, count - first), to + first);
+  });
 }
 
 }  // namespace hx

@@ -1,20 +1,24 @@
 // The in-memory store of a channel being written: settable properties and a
 // contiguous run of values. A new block has empty texts (X dimension "Time"),
-// no samples, an all-zero date, X0 0, Delta_X 1 and no values.
+// no samples, an all-zero date, X0 0, Delta_X 1 and no values. Large runs of
+// values are copied in on up to `threads` threads (the first touch of fresh
+// memory costs the kernel's page work, which threads share).
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "DataCache/Errors.h"
 #include "format/IChannelDataBlock.h"
+#include "hx/dsc/ThreadPool.h"
 
 namespace hx {
 
 class psmChannelMemoryBlock final : public IChannelDataBlock {
  public:
-  explicit psmChannelMemoryBlock(bool multiHeadings);
+  explicit psmChannelMemoryBlock(bool multiHeadings, unsigned threads = 1);
 
   void SetName(const dsc::WString& name) override { name_ = name; }
   uint32_t GetValueCount() override;
@@ -33,9 +37,9 @@ class psmChannelMemoryBlock final : public IChannelDataBlock {
   void SetDeltaX(double deltaX) override { deltaX_ = Finite(deltaX); }
   void SetXDimension(const dsc::WString& xDimension) override { xDimension_ = xDimension; }
   void SetXUnit(const dsc::WString& xUnit) override { xUnit_ = xUnit; }
-  void ClearValues() override { values_.clear(); }
+  void ClearValues() override { size_ = 0; }
   // The values, GetValueCount() of them.
-  const double* Data() const { return values_.data(); }
+  const double* Data() const { return values_.get(); }
 
  private:
   static double Finite(double value) {
@@ -43,8 +47,18 @@ class psmChannelMemoryBlock final : public IChannelDataBlock {
     return value;
   }
 
-  std::vector<double> values_;
+  // Copies on the block's threads where the run is large.
+  void CopyIn(const double* from, size_t count, double* to);
+
+  // Not zeroed: every value up to size_ has been written.
+  std::unique_ptr<double[]> values_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
   bool multiHeadings_;
+  unsigned threads_;
+  // Taken at the first copy on threads and held from then on: a pool lives
+  // while it is held, and is not started again for every copy.
+  std::shared_ptr<dsc::ThreadPool> pool_;
 };
 
 }  // namespace hx

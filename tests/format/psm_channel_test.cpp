@@ -84,6 +84,32 @@ TEST(MemoryBlock, WritesAtTheStartAndTheEndButLeaveNoGap) {
   EXPECT_EQ(block.GetValueCount(), 0u);
 }
 
+// Runs long enough to be copied on threads: a first run, a run that grows
+// the store, one that overwrites across the old end, and one after a clear,
+// on one thread and on several, read back value for value.
+TEST(MemoryBlock, LongRunsReadBackOnAnyNumberOfThreads) {
+  constexpr uint32_t kLong = 1300000;  // several pieces of a threaded copy, not a multiple
+  const std::vector<double> values = Counting(3 * kLong);
+  for (unsigned threads : {1u, 3u}) {
+    psmChannelMemoryBlock block(true, threads);
+    block.WriteValues(0, kLong, values.data());
+    block.WriteValues(kLong, kLong, values.data() + kLong);
+    block.WriteValues(kLong / 2, 2 * kLong, values.data() + kLong);
+    std::vector<double> expected(values.begin(), values.begin() + kLong / 2);
+    expected.insert(expected.end(), values.begin() + kLong, values.begin() + 3 * kLong);
+    ASSERT_EQ(block.GetValueCount(), expected.size());
+    std::vector<double> read(expected.size());
+    uint32_t count = 0;
+    block.ReadValues(0, static_cast<uint32_t>(read.size()), count, read.data());
+    EXPECT_TRUE(SameValues(expected, read)) << threads << " threads";
+    block.ClearValues();
+    block.WriteValues(0, kLong, values.data() + 2 * kLong);
+    read.resize(kLong);
+    block.ReadValues(0, kLong, count, read.data());
+    EXPECT_TRUE(SameValues({values.begin() + 2 * kLong, values.end()}, read));
+  }
+}
+
 TEST(MemoryBlock, WithoutMultiHeadingsTheFirstWriteFixesTheSamples) {
   const std::vector<double> values = Counting(150);
   for (bool multiHeadings : {false, true}) {
