@@ -604,12 +604,13 @@ void Client::CreateAt(const std::string& path, const MeasurementSpec& plan,
       s.WriteInstanceAttribute(channel.get(), u"wf_samples", MakeLongs(services, {samples}));
 
       ComPtr<IPluginInstanceDa> sequence = s.CreateInstance(u"double_sequence");
-      if (taken != nullptr && c.values.size() <= 0x7fffffff) {
-        // Given up: in one array, made before the plan's values are freed,
-        // so that at any time only one channel's values are held twice (the
-        // plug-in's store grows by a copy with every piece).
+      if (c.values.size() <= 0x7fffffff) {
+        // In one array: the plug-in's store would grow by a copy of all it
+        // holds with every piece. A plan given up frees the channel's values
+        // once they are in the array, so that at any time only one channel's
+        // values are held twice.
         AttributeValueDa all = MakeDoubles(services, c.values);
-        std::vector<double>().swap(taken->groups[gi].channels[ci].values);
+        if (taken != nullptr) std::vector<double>().swap(taken->groups[gi].channels[ci].values);
         s.Write(sequence.get(), u"values", std::move(all), 0);
       } else {
         constexpr size_t kChunk = 1 << 20;
