@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include <emmintrin.h>  // SSE2, part of every x86-64 processor
+
 #include "util/conv/DecimalParser.h"
 
 namespace hx::util::conv {
@@ -33,40 +35,30 @@ constexpr uint64_t kPowersOfTenInteger[] = {1,
                                             100000000000000,
                                             1000000000000000};
 
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes n (below 10^4) as four digits.
-inline void WriteFourDigits(uint32_t n, char* out) {
-  std::memcpy(out, kPairs + 2 * (n / 100), 2);
-  std::memcpy(out + 2, kPairs + 2 * (n % 100), 2);
+// The eight decimal digits of n (below 10^8), leading zeros included, as digit values in the
+// eight 16-bit lanes, the first digit in the lowest: n = abcd * 10^4 + efgh, each half copied into
+// four lanes, which the two multiplications divide by 1000, 100, 10 and 1 (the reciprocals and
+// shifts are exact for numbers below 10^4), and each lane less ten times the lane before it.
+inline __m128i EightDigitLanes(uint32_t n) {
+  const uint32_t high = n / 10000;
+  const uint32_t low = n - high * 10000;
+  const __m128i halves = _mm_slli_epi64(_mm_cvtsi32_si128(static_cast<int>(high | low << 16)), 2);
+  const __m128i pairs = _mm_unpacklo_epi16(halves, halves);
+  const __m128i spread = _mm_unpacklo_epi32(pairs, pairs);
+  const __m128i reciprocals = _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768);
+  const __m128i shifts =
+      _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768);
+  const __m128i prefixes = _mm_mulhi_epu16(_mm_mulhi_epu16(spread, reciprocals), shifts);
+  const __m128i before = _mm_slli_epi64(_mm_mullo_epi16(prefixes, _mm_set1_epi16(10)), 16);
+  return _mm_sub_epi16(prefixes, before);
 }
 
-// Writes n (below 10^15) as fifteen digits, leading zeros included, in four groups that do not
-// wait for each other.
-inline void WriteFifteenDigits(uint64_t n, char* out) {
-  const auto high = static_cast<uint32_t>(n / 100'000'000);  // seven digits
-  const auto low = static_cast<uint32_t>(n % 100'000'000);
-  out[0] = static_cast<char>('0' + high / 1'000'000);
-  std::memcpy(out + 1, kPairs + 2 * (high / 10'000 % 100), 2);
-  WriteFourDigits(high % 10'000, out + 3);
-  WriteFourDigits(low / 10'000, out + 7);
-  WriteFourDigits(low % 10'000, out + 11);
-}
-
-// The number of digits of the fifteen at `digits` up to the last one that is not '0' (the first
-// one is not): the bytes other than '0' found eight at a time.
-inline int SignificantLength(const char* digits) {
-  uint64_t first = 0;
-  uint64_t second = 0;
-  std::memcpy(&first, digits, 8);
-  std::memcpy(&second, digits + 7, 8);  // bytes 7 to 14
-  constexpr uint64_t kZeros = 0x3030303030303030;
-  const uint64_t late = second ^ kZeros;
-  if (late != 0) return 7 + (63 - std::countl_zero(late)) / 8 + 1;
-  return (63 - std::countl_zero(first ^ kZeros)) / 8 + 1;
+// The sixteen digits of m (below 10^16) as text, leading zeros included.
+inline __m128i SixteenDigits(uint64_t m) {
+  const auto high = static_cast<uint32_t>(m / 100'000'000);
+  const auto low = static_cast<uint32_t>(m % 100'000'000);
+  return _mm_add_epi8(_mm_packus_epi16(EightDigitLanes(high), EightDigitLanes(low)),
+                      _mm_set1_epi8('0'));
 }
 
 // 10^(digits - 1) <= M < 10^digits for M, the integer nearest to v * 10^s, and one s of 0 to 22
@@ -110,11 +102,16 @@ bool WriteFifteenDigitValue(double value, char*& out) {
   if (!ScaleToDigits(magnitude, kWrittenDigits, s, m, product)) return false;
   if (static_cast<double>(static_cast<int64_t>(m)) / kExactPowersOfTen[s] != magnitude)
     return false;
-  // Fixed-size copies of sixteen bytes, each followed by the next one or by nothing that
-  // counts: the text is laid out without copies of a varying length.
-  char digits[32] = {};
-  WriteFifteenDigits(m, digits);
-  const int count = SignificantLength(digits);
+  // M below 10^15 has a leading zero among sixteen digits. The text is laid out in fixed-size
+  // copies of sixteen bytes, each followed by the next one or by nothing that counts.
+  const __m128i sixteen = SixteenDigits(m);
+  char text[32] = {};
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(text), sixteen);
+  const char* const digits = text + 1;
+  // Up to the last digit that is not 0 (the first one is not).
+  const auto zeros =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8('0'))));
+  const int count = 31 - std::countl_zero(~zeros & 0xFFFFu);
   char* p = out;
   *p = '-';
   p += std::signbit(value) ? 1 : 0;
