@@ -405,13 +405,26 @@ void psmChannelGroup::FormatDataLines(ICsvOStream& out,
   constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   const size_t width = (mode == kXColumnsOne ? 1 : 0) + columns.size() * (multi ? 2 : 1);
   std::vector<double> numbers(kChunkLines * width);
+  // Each line's block and offset in it, found once for all the columns.
+  uint64_t blockOf[kChunkLines];
+  uint64_t offsetOf[kChunkLines];
   for (uint64_t chunk = firstLine; chunk < lineCount; chunk += kChunkLines) {
     const uint64_t end = std::min(lineCount, chunk + kChunkLines);
+    uint64_t b = chunk / blockLength;
+    uint64_t o = chunk % blockLength;
+    for (uint64_t k = 0; k < end - chunk; ++k) {
+      blockOf[k] = b;
+      offsetOf[k] = o;
+      if (++o == blockLength) {
+        o = 0;
+        ++b;
+      }
+    }
     size_t field = 0;
     auto gather = [&](auto&& number) {
       double* to = numbers.data() + field++;
-      for (uint64_t line = chunk; line < end; ++line, to += width) {
-        *to = number(line / blockLength, line % blockLength, line);
+      for (uint64_t k = 0; k < end - chunk; ++k, to += width) {
+        *to = number(blockOf[k], offsetOf[k], chunk + k);
       }
     };
     if (mode == kXColumnsOne) {
