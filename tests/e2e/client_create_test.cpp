@@ -372,7 +372,7 @@ TEST_F(ClientCreate, AWriterKilledInTheMiddleLeavesNothingBehind) {
   MeasurementSpec big = WorkedExample();
   big.groups[0].channels.clear();
   for (int c = 0; c < 8; ++c) {
-    big.groups[0].channels.push_back(Channel("C" + std::to_string(c), "V", Ramp(400000, c, 0.25)));
+    big.groups[0].channels.push_back(Channel("C" + std::to_string(c), "V", Ramp(1500000, c, 0.25)));
   }
   const bool killed =
       KilledInTheMiddle({{"TMPDIR", temporary.string()}, {"PSM_THREADS", "1"}},
