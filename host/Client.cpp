@@ -636,8 +636,16 @@ void Client::CreateAt(const std::string& path, const MeasurementSpec& plan,
   }
   s.Write(root.get(), u"channelgroups", ids(groups));
   // The last array handed over is no longer needed where the plug-in now
-  // needs memory of its own.
+  // needs memory of its own, and none of the stores it frees while it writes
+  // is asked for again.
   services.DropKept();
+  struct NoKeeping {
+    HostServices& services;
+    explicit NoKeeping(HostServices& s) : services(s) { services.StopKeeping(); }
+    NoKeeping(const NoKeeping&) = delete;
+    NoKeeping& operator=(const NoKeeping&) = delete;
+    ~NoKeeping() { services.ResumeKeeping(); }
+  } noKeeping(services);
   s.Save();
 }
 

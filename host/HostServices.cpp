@@ -150,7 +150,7 @@ void* HostServices::ZeroedBlock(size_t bytes, size_t& size) {
 }
 
 void HostServices::Keep(void* data, size_t bytes) {
-  if (bytes < kKeptFrom) {
+  if (bytes < kKeptFrom || stopKeeping_.load(std::memory_order_relaxed) > 0) {
     std::free(data);
     return;
   }

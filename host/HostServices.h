@@ -61,6 +61,11 @@ class HostServices final : public DataCache::IHostServicesDa {
   // Gives back the large block kept for reuse, where no request of its size
   // is to come (the values of a new file handed over before it is written).
   void DropKept();
+  // While at least one holder asks for it, freed arrays are given back at
+  // once instead of one being kept (a file being written frees the plug-in's
+  // stores channel by channel and asks for none of their size).
+  void StopKeeping() { stopKeeping_.fetch_add(1, std::memory_order_relaxed); }
+  void ResumeKeeping() { stopKeeping_.fetch_sub(1, std::memory_order_relaxed); }
 
  private:
   struct Block {
@@ -107,6 +112,7 @@ class HostServices final : public DataCache::IHostServicesDa {
   std::mutex keptMutex_;
   void* kept_ = nullptr;
   std::atomic<size_t> keptBytes_{0};
+  std::atomic<int> stopKeeping_{0};
   std::atomic<uint32_t> references_{1};
 };
 
