@@ -449,11 +449,11 @@ void psmChannelGroup::FormatDataLines(ICsvOStream& out,
       });
     }
     const double* row = numbers.data();
-    for (uint64_t line = chunk; line < end; ++line, row += width) {
+    for (uint64_t k = 0; k < end - chunk; ++k, row += width) {
       if (mode == kXColumnsNo) out.NextField();
       out.WriteDoubles(row, width);
       if (!name.empty()) {
-        if (line % blockLength == 0) {
+        if (offsetOf[k] == 0) {
           out.Write(name);
         } else {
           out.NextField();
