@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
         if (write) plan.groups.push_back(std::move(group));
       }
     }
-    const double readSeconds =
-        Seconds(started) - std::chrono::duration<double>(summing).count();
+    const double readSeconds = Seconds(started) - std::chrono::duration<double>(summing).count();
     std::printf("values %llu checksum %016llx read %.3f s\n",
                 static_cast<unsigned long long>(values), static_cast<unsigned long long>(sum),
                 readSeconds);

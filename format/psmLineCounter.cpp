@@ -14,15 +14,18 @@ namespace {
 
 using util::file::ICsvBlock;
 
-// Stretches per thread in one round: some threads get slower lines.
-constexpr uint64_t kStretchesPerThread = 4;
+// Pieces per thread in a full round: some threads get slower lines.
+constexpr uint64_t kPiecesPerThread = 4;
+// A stretch is cut into this many pieces while rounds are short, so that the
+// early rounds, too, keep every thread busy.
+constexpr uint64_t kPiecesPerStretch = 8;
 
-struct Stretch {
+struct Piece {
   uint64_t lines = 0;
   // It ended before the key's line or at the end of the file, at `stop`.
   bool stopped = false;
   uint64_t stop = 0;
-  // Lines counted from the stretch's first one.
+  // Lines counted from the piece's first one.
   std::vector<psmLineStart> notes;
 };
 
@@ -34,38 +37,29 @@ uint64_t LineStartFrom(ICsvBlock& reader, uint64_t at, uint64_t size) {
   return reader.NextLine() ? reader.GetPosition() : size;
 }
 
-// Counts the lines of the block that start in [from, to): in steps of
-// `noteEvery` lines, noting where each ends, then, once a step would pass
-// `to`, in smaller steps from where the last one ended.
-void CountStretch(ICsvBlock& reader, uint64_t from, uint64_t to, uint64_t size, const char16_t* key,
-                  uint64_t noteEvery, Stretch& stretch) {
+// Counts the lines of the block that start in [from, to), noting where every
+// `noteEvery`-th ends.
+void CountPiece(ICsvBlock& reader, uint64_t from, uint64_t to, uint64_t size, const char16_t* key,
+                uint64_t noteEvery, Piece& piece) {
   if (from >= size) {
-    stretch.stopped = true;
-    stretch.stop = size;
+    piece.stopped = true;
+    piece.stop = size;
     return;
   }
   reader.Seek(from);
-  uint64_t position = from;
-  for (const uint64_t step : {noteEvery, uint64_t{512}, uint64_t{32}, uint64_t{1}}) {
-    if (step > noteEvery) continue;
-    while (position < to) {
-      const uint64_t lines = reader.CountLinesBefore(step, key);
-      const uint64_t after = reader.GetPosition();
-      if (after > to) {
-        reader.Seek(position);
-        break;
-      }
-      stretch.lines += lines;
-      if (lines < step) {
-        stretch.stopped = true;
-        stretch.stop = after;
-        return;
-      }
-      // Only the first steps end at multiples of noteEvery.
-      if (step == noteEvery && after < to) stretch.notes.push_back({stretch.lines, after});
-      position = after;
+  for (;;) {
+    const uint64_t lines = reader.CountLinesStartingBefore(noteEvery, key, to);
+    const uint64_t after = reader.GetPosition();
+    piece.lines += lines;
+    // The next piece notes its own first line.
+    if (after >= to) return;
+    if (lines < noteEvery) {
+      // Before the key's line or at the end of the file.
+      piece.stopped = true;
+      piece.stop = after;
+      return;
     }
-    if (position >= to) return;
+    piece.notes.push_back({piece.lines, after});
   }
 }
 
@@ -80,19 +74,25 @@ bool psmLineCounter::CountInParallel(ICsvBlock& block, util::file::IFileIO& file
     return false;
   }
   const std::shared_ptr<dsc::ThreadPool> pool = dsc::ThreadPool::Acquire();
-  const uint64_t perRound = uint64_t{threads} * kStretchesPerThread;
+  const uint64_t perRound = uint64_t{threads} * kPiecesPerThread;
   uint64_t first = start;  // the next round's first line
   uint64_t total = 0;
   // Rounds grow from two stretches on: a segment that others follow stops in
-  // an early round, and the stretches counted beyond its end stay few.
-  uint64_t round = std::min<uint64_t>(2, perRound);
+  // an early round, and the bytes counted beyond its end stay few.
+  uint64_t round = 2;  // stretches
   while (first < size) {
-    const uint64_t stretches = std::min(round, (size - first + stretchBytes - 1) / stretchBytes);
+    const uint64_t span = std::min(round * stretchBytes, size - first);
     round = std::min(2 * round, perRound);
-    std::vector<Stretch> counted(stretches);
-    std::vector<uint64_t> starts(stretches + 1, size);
+    // Two pieces a thread, of a stretch at most and an eighth of one at least.
+    const uint64_t pieceBytes = std::max<uint64_t>(
+        1, std::max(stretchBytes / kPiecesPerStretch, std::min(stretchBytes, span / perRound)));
+    const uint64_t pieces = (span + pieceBytes - 1) / pieceBytes;
+    std::vector<Piece> counted(pieces);
+    std::vector<uint64_t> starts(pieces + 1, size);
     std::atomic<bool> complete{true};
-    pool->Run(stretches, threads, [&](size_t i) {
+    std::atomic<uint64_t> next{0};
+    // Each task counts piece after piece with one reader of its own.
+    pool->Run(std::min<uint64_t>(pieces, threads), threads, [&](size_t) {
       dsc::Ref<util::file::IFileIO> view(file.CreateConcurrentReader());
       dsc::Ref<ICsvBlock> reader(view ? util::file::CreateCsvBlockLike(block, view.get())
                                       : nullptr);
@@ -100,14 +100,16 @@ bool psmLineCounter::CountInParallel(ICsvBlock& block, util::file::IFileIO& file
         complete = false;
         return;
       }
-      // Both neighbours find the line between them the same way.
-      const uint64_t from = i == 0 ? first : LineStartFrom(*reader, first + i * stretchBytes, size);
-      const uint64_t to = LineStartFrom(*reader, first + (i + 1) * stretchBytes, size);
-      starts[i + 1] = to;
-      CountStretch(*reader, from, to, size, key, noteEvery, counted[i]);
+      for (uint64_t i = next++; i < pieces; i = next++) {
+        // Both neighbours find the line between them the same way.
+        const uint64_t from = i == 0 ? first : LineStartFrom(*reader, first + i * pieceBytes, size);
+        const uint64_t to = LineStartFrom(*reader, first + (i + 1) * pieceBytes, size);
+        starts[i + 1] = to;
+        CountPiece(*reader, from, to, size, key, noteEvery, counted[i]);
+      }
     });
     if (!complete) return false;
-    for (size_t i = 0; i < stretches; ++i) {
+    for (size_t i = 0; i < pieces; ++i) {
       const uint64_t from = i == 0 ? first : starts[i];
       const bool later = notes.Empty() || notes.Entries().back().line < total;
       if (total != 0 && from < size && later) notes.Add(total, from);
@@ -120,7 +122,7 @@ bool psmLineCounter::CountInParallel(ICsvBlock& block, util::file::IFileIO& file
         return true;
       }
     }
-    first = starts[stretches];
+    first = starts[pieces];
   }
   count.lines = total;
   count.end = size;

@@ -1,5 +1,6 @@
 // Counting a segment's data lines at opening on several threads: the bytes
-// after the first data line are cut into stretches, each stretch's lines are
+// after the first data line are taken in rounds that grow from two stretches
+// on, each round cut into pieces for all threads; each piece's lines are
 // counted by a block like the header's over its own view of the file, and
 // the counts are added up in order. The count is the one CountLinesBefore
 // gives on one thread: at most `most` lines, stopping before a line whose
@@ -22,8 +23,8 @@ class psmLineCounter {
     uint64_t end = 0;
   };
 
-  // The bytes of a stretch; sections smaller than two are counted on one
-  // thread.
+  // The bytes of a stretch, the unit of the rounds (the first round spans
+  // two); sections smaller than two are counted on one thread.
   static constexpr uint64_t kStretchBytes = uint64_t{4} << 20;
 
   // Counts the lines from the one at `start`, noting every `noteEvery`-th

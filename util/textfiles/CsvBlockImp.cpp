@@ -300,6 +300,11 @@ uint64_t CsvBlockImp::SkipLinesCount(const uint64_t& count) {
 }
 
 uint64_t CsvBlockImp::CountLinesBefore(const uint64_t& most, const char16_t* key) {
+  return CountLinesStartingBefore(most, key, UINT64_MAX);
+}
+
+uint64_t CsvBlockImp::CountLinesStartingBefore(uint64_t most, const char16_t* key,
+                                               uint64_t before) {
   const std::u16string_view wanted(key != nullptr ? key : u"");
   // The plain characters that fold to the key's first one; a line starting
   // with any other character that begins a token holds no key.
@@ -317,9 +322,10 @@ uint64_t CsvBlockImp::CountLinesBefore(const uint64_t& most, const char16_t* key
   uint64_t lines = 0;
   bool atLineStart = false;  // the current line may have been read from already
   while (lines < most) {
+    if (GetPosition() >= before) break;  // at a line's start: every pass ends at one
     if (atLineStart) {
-      lines += PassOverPlainLines(most - lines, &mayBeginKey);
-      if (lines == most) break;
+      lines += PassOverPlainLines(most - lines, &mayBeginKey, before);
+      if (lines == most || GetPosition() >= before) break;
     }
     char16_t unit = 0;
     const bool passOver = !lineEnded_ && stream_.PeekPlain(unit) &&
@@ -343,10 +349,15 @@ uint64_t CsvBlockImp::CountLinesBefore(const uint64_t& most, const char16_t* key
   return lines;
 }
 
-uint64_t CsvBlockImp::PassOverPlainLines(uint64_t most, const std::array<bool, 0x80>* mayBeginKey) {
+uint64_t CsvBlockImp::PassOverPlainLines(uint64_t most, const std::array<bool, 0x80>* mayBeginKey,
+                                         uint64_t before) {
   size_t count = 0;
   const uint8_t* bytes = stream_.PlainBytes(count);
   if (bytes == nullptr) return 0;
+  const uint64_t position = stream_.GetPosition();
+  // Lines starting at `before` or later are not passed.
+  if (before <= position) return 0;
+  count = static_cast<size_t>(std::min<uint64_t>(count, before - position));
   uint64_t lines = 0;
   size_t at = 0;  // the first character of the current line
   while (lines < most && at < count) {

@@ -96,6 +96,7 @@ class CsvBlockImp : public ICsvBlock {
   void SetTimeFormatObject(conv::ITimeFormat* format) override;
   ICsvFormatter* GetFormatter() override { return &configuration_.formatter; }
   uint64_t CountLinesBefore(const uint64_t& most, const char16_t* key) override;
+  uint64_t CountLinesStartingBefore(uint64_t most, const char16_t* key, uint64_t before) override;
 
   // See CsvLineDoubles.
   void ReadLineDoubles(const std::vector<double*>& targets, uint64_t index, double noValue,
@@ -175,9 +176,11 @@ class CsvBlockImp : public ICsvBlock {
   // lie in the stream's cache as plain bytes and are followed there by the
   // first character of another line, as as many NextLine calls would. With
   // `mayBeginKey`, only lines that start with a plain character that begins
-  // a token and is not marked there. Leaves the stream at the next line's
-  // first character and returns the lines passed.
-  uint64_t PassOverPlainLines(uint64_t most, const std::array<bool, 0x80>* mayBeginKey);
+  // a token and is not marked there; none that starts at byte `before` or
+  // later. Leaves the stream at the next line's first character and returns
+  // the lines passed.
+  uint64_t PassOverPlainLines(uint64_t most, const std::array<bool, 0x80>* mayBeginKey,
+                              uint64_t before = UINT64_MAX);
   // The next token converted into value, or the status of a token that is
   // not there (value unchanged).
   template <class Value>

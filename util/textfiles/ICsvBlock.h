@@ -190,6 +190,11 @@ class ICsvBlock {
   // where the last NextLine left it. A line whose first character cannot
   // begin the key is passed over without reading its token.
   virtual uint64_t CountLinesBefore(const uint64_t& most, const char16_t* key) = 0;
+  // 59: CountLinesBefore that also stops before the first line starting at
+  // byte `before` or later (the block is then fresh at that line's first
+  // character): a stretch of the file is counted without passing its end.
+  virtual uint64_t CountLinesStartingBefore(uint64_t most, const char16_t* key,
+                                            uint64_t before) = 0;
 
  protected:
   ~ICsvBlock() = default;

@@ -53,11 +53,13 @@ TEST(BlockLines, SkipLineIsNextLine) {
 
 // CountLinesBefore is a quick form of this loop: the first token of every
 // line, compared with the key, then the next line.
-uint64_t CountLinesByTokens(ICsvBlock& block, uint64_t most, const char16_t* key) {
+uint64_t CountLinesByTokens(ICsvBlock& block, uint64_t most, const char16_t* key,
+                            uint64_t before = UINT64_MAX) {
   uint64_t lines = 0;
   dsc::WString token;
   while (lines < most) {
     const uint64_t lineStart = block.GetPosition();
+    if (lineStart >= before) break;
     const int32_t status = block.GetNextToken(token);
     if (status == kLineEnded) break;
     if (status == kTokenRead && !token.empty() && dsc::CompareNoCase(token, key) == 0) {
@@ -151,6 +153,30 @@ TEST(BlockLines, CountLinesBeforeStopsAtTheKeyLikeReadingEachFirstToken) {
     ExpectCountsAsByTokens(c.text, c.most, u"Channels");
   }
   ExpectCountsAsByTokens("1\n\"\"\n2\n", kAllLines, u"");  // an empty key is never met
+}
+
+TEST(BlockLines, CountLinesStartingBeforeABytePositionStopsAtTheFirstLineFromThere) {
+  // Bounds on every byte: at line starts, inside lines, inside line ends,
+  // beyond the end; with the key before and after the bound, and a limit.
+  const std::pair<std::string, uint64_t> cases[] = {
+      {"1\t2\r\n33\t4\r\n555\t6\r\n", kAllLines},
+      {"1\n#c\n\n2\nChannels\t3\n4\n", kAllLines},
+      {"12\n34\n56\n78\n", 2},
+      {"\xe9\n\"a\nb\"\n7\n", kAllLines},
+      {"1\n2", kAllLines},
+      {"1\n2\n3\n4\n5\n6\n7\n8\n", kAllLines},
+  };
+  for (const auto& [text, most] : cases) {
+    for (uint64_t before = 0; before <= 2 * text.size() + 1; ++before) {
+      SCOPED_TRACE(::testing::Message() << text << " before " << before);
+      ExpectSameCount(
+          text,
+          [&](ICsvBlock& block) {
+            return block.CountLinesStartingBefore(most, u"Channels", before);
+          },
+          [&](ICsvBlock& block) { return CountLinesByTokens(block, most, u"Channels", before); });
+    }
+  }
 }
 
 TEST(BlockLines, CountLinesBeforeOverManyLinesAcrossReadChunks) {
