@@ -413,7 +413,7 @@ void psmChannelGroup::ReadBlockValues(uint32_t start, uint32_t count, uint32_t& 
   const uint32_t available = GetBlockValueCount(block);
   if (available < start) throw DataCache::eErrIndex;
   const uint64_t wanted = std::min(count, available - start);
-  std::fill_n(buffer, count, kNoValue);
+  std::fill_n(buffer + wanted, count - wanted, kNoValue);
   if (wanted == 0) return;
   const uint64_t column = IndexOfBlock(block);
   util::file::ICsvFormatter* formatter = header_->GetDataFormatter();
@@ -423,6 +423,8 @@ void psmChannelGroup::ReadBlockValues(uint32_t start, uint32_t count, uint32_t& 
       delivered = wanted;
       return;
     }
+    // The reads from the file leave what they do not deliver as it is.
+    std::fill_n(buffer, wanted, kNoValue);
     if (header_->GetMultiHeadings()) {
       ReadRange(column, start, wanted, delivered, buffer, formatter);
     } else {
@@ -468,10 +470,22 @@ bool psmChannelGroup::ReadDecoded(uint64_t column, uint64_t start, uint64_t want
     // decoding the section once more.
     if (decodeRefused_ || decodedAll_ || column == firstColumn_) return false;
     std::vector<bool> decode(blocks_.size(), false);
+    const uint64_t lines = reader_->GetNumberOfLines();
+    cache_.SetThreads(header_->GetDecodeThreads());
     if (firstColumn_ == kNoColumn) {
       // Alone: a program that reads a single channel pays for no other.
       firstColumn_ = column;
       decode[column] = true;
+      // Asked for whole, value k in line k: decoded where it is wanted.
+      if (header_->GetMultiHeadings() && start == 0 && wanted == available) {
+        if (cache_.DecodeInto(*reader_->GetBlock(), header_->GetFile(), reader_->GetStartPosition(),
+                              wanted, lineStarts_, column, header_->GetDataFormatter(), kNoValue,
+                              buffer)) {
+          return true;
+        }
+        decodeRefused_ = true;
+        return false;
+      }
     } else {
       // The rest in one pass, now that channel after channel is read.
       for (size_t k = 0; k < blocks_.size(); ++k) {
@@ -479,8 +493,6 @@ bool psmChannelGroup::ReadDecoded(uint64_t column, uint64_t start, uint64_t want
       }
       decodedAll_ = true;
     }
-    const uint64_t lines = reader_->GetNumberOfLines();
-    cache_.SetThreads(header_->GetDecodeThreads());
     if (!cache_.Fill(*reader_->GetBlock(), header_->GetFile(), reader_->GetStartPosition(), lines,
                      lineStarts_, decode, header_->GetDataFormatter(), kNoValue)) {
       // Not tried again for every read: the section is read column by

@@ -197,6 +197,24 @@ bool psmSectionCache::Fill(util::file::ICsvBlock& block, util::file::IFileIO* fi
   return true;
 }
 
+bool psmSectionCache::DecodeInto(util::file::ICsvBlock& block, util::file::IFileIO* file,
+                                 uint64_t start, uint64_t lines, const psmLineStarts& lineStarts,
+                                 uint64_t column, util::file::ICsvFormatter* formatter,
+                                 double noValue, double* out) {
+  if (lines == 0) return false;
+  const Pass pass{block, file, formatter, noValue, lineStarts, start, lines};
+  // Shared by all ranges: each writes its own lines.
+  std::vector<double*> targets(column + 1, nullptr);
+  targets[column] = out;
+  return Decode(pass, [&](const Range& range, Worker&) -> std::optional<Piece> {
+    return Piece{range.count,
+                 [&](uint64_t first, uint64_t) {
+                   return Chunk{&targets, first};
+                 },
+                 [](uint64_t, uint64_t) {}};
+  });
+}
+
 std::vector<psmSectionCache::Range> psmSectionCache::CutRanges(const Pass& pass) {
   const uint64_t lines = pass.lines;
   std::vector<Range> ranges;

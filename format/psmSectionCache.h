@@ -92,6 +92,13 @@ class psmSectionCache {
   bool Fill(util::file::ICsvBlock& block, util::file::IFileIO* file, uint64_t start, uint64_t lines,
             const psmLineStarts& lineStarts, const std::vector<bool>& decode,
             util::file::ICsvFormatter* formatter, double noValue);
+  // Decodes field `column` of `lines` lines from `start` into out[0, lines)
+  // as Fill would, on as many threads, holding nothing: for a column read
+  // whole at once, whose values need no copy. False when the section has
+  // fewer lines.
+  bool DecodeInto(util::file::ICsvBlock& block, util::file::IFileIO* file, uint64_t start,
+                  uint64_t lines, const psmLineStarts& lineStarts, uint64_t column,
+                  util::file::ICsvFormatter* formatter, double noValue, double* out);
   // The column's values are no longer needed.
   void Release(uint64_t column);
   void Clear();
