@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "hx/dsc/Ref.h"
@@ -74,6 +75,15 @@ bool psmLineCounter::CountInParallel(ICsvBlock& block, util::file::IFileIO& file
     return false;
   }
   const std::shared_ptr<dsc::ThreadPool> pool = dsc::ThreadPool::Acquire();
+  // Readers are made once for the whole count and handed from task to task:
+  // a fresh one costs its buffers' first use, and freeing them all again
+  // after every round costs more.
+  struct Reader {
+    dsc::Ref<util::file::IFileIO> view;
+    dsc::Ref<ICsvBlock> block;
+  };
+  std::mutex readersMutex;
+  std::vector<Reader> readers;
   const uint64_t perRound = uint64_t{threads} * kPiecesPerThread;
   uint64_t first = start;  // the next round's first line
   uint64_t total = 0;
@@ -93,13 +103,23 @@ bool psmLineCounter::CountInParallel(ICsvBlock& block, util::file::IFileIO& file
     std::atomic<uint64_t> next{0};
     // Each task counts piece after piece with one reader of its own.
     pool->Run(std::min<uint64_t>(pieces, threads), threads, [&](size_t) {
-      dsc::Ref<util::file::IFileIO> view(file.CreateConcurrentReader());
-      dsc::Ref<ICsvBlock> reader(view ? util::file::CreateCsvBlockLike(block, view.get())
-                                      : nullptr);
-      if (!reader) {
-        complete = false;
-        return;
+      Reader taken;
+      {
+        std::lock_guard<std::mutex> lock(readersMutex);
+        if (!readers.empty()) {
+          taken = std::move(readers.back());
+          readers.pop_back();
+        }
       }
+      if (!taken.block) {
+        taken.view.reset(file.CreateConcurrentReader());
+        if (taken.view) taken.block.reset(util::file::CreateCsvBlockLike(block, taken.view.get()));
+        if (!taken.block) {
+          complete = false;
+          return;
+        }
+      }
+      ICsvBlock* reader = taken.block.get();
       for (uint64_t i = next++; i < pieces; i = next++) {
         // Both neighbours find the line between them the same way.
         const uint64_t from = i == 0 ? first : LineStartFrom(*reader, first + i * pieceBytes, size);
@@ -107,6 +127,8 @@ bool psmLineCounter::CountInParallel(ICsvBlock& block, util::file::IFileIO& file
         starts[i + 1] = to;
         CountPiece(*reader, from, to, size, key, noteEvery, counted[i]);
       }
+      std::lock_guard<std::mutex> lock(readersMutex);
+      readers.push_back(std::move(taken));
     });
     if (!complete) return false;
     for (size_t i = 0; i < pieces; ++i) {
