@@ -44,6 +44,7 @@ class INumericFormat {
   // The narrowing table through which ToDoubleBytes reads a text of the form [sign] digits
   // [point digits] as ReadSimpleDecimal (util/conv/SimpleDecimal.h) does, for readers that find
   // such a token's end while they read it; null where this format reads such texts otherwise.
+  // Its entry kDigitsAsTheyAre (after the 256 bytes) says whether every digit narrows to itself.
   virtual const uint8_t* SimpleDecimalTable() const = 0;
 
  protected:

@@ -70,6 +70,11 @@ void NumericFormatImp::UpdateNarrowing() {
   }
   narrowed_[0] = 0;
   for (int byte = 0x80; byte < 0x100; ++byte) narrowed_[byte] = kNotInPlace;
+  bool digitsAsTheyAre = true;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    digitsAsTheyAre &= narrowed_[static_cast<uint8_t>(digit)] == static_cast<uint8_t>(digit);
+  }
+  narrowed_[kDigitsAsTheyAre] = digitsAsTheyAre ? 1 : 0;
 }
 
 INumericFormat* CreateNumericFormat() {

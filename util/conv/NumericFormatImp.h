@@ -63,7 +63,7 @@ class NumericFormatImp final : public INumericFormat {
   // What each unit below 0x80 narrows to with the separators, 0x80 for a thousands separator
   // (dropped by the narrowing) and, from entry 0x80 on, for every unit from 0x80 on: ToDouble
   // reads texts in place. ToDoubleBytes looks bytes up directly, hence the 256 entries.
-  uint8_t narrowed_[256] = {};
+  uint8_t narrowed_[257] = {};  // and kDigitsAsTheyAre
 };
 
 }  // namespace hx::util::conv
