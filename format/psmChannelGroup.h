@@ -149,6 +149,9 @@ class psmChannelGroup {
   static constexpr uint64_t kWriteRangeBytes = uint64_t{1} << 20;
   static constexpr uint64_t kWriteRangesPerThread = 4;
   static constexpr uint64_t kWriteWindowBytes = uint64_t{16} << 20;
+  // Data lines of at least about this much text are written past the
+  // system's cache (util/binaryfiles/UnbufferedAppender.h).
+  static constexpr uint64_t kUnbufferedWriteBytes = uint64_t{16} << 20;
 
   uint32_t channelCount_;
   psmGlobalHeader* header_;

@@ -2,6 +2,7 @@
 // the data lines not yet in the file, appended at the end of the file.
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "DataCache/Errors.h"
@@ -13,6 +14,7 @@
 #include "format/psmKeys.h"
 #include "format/psmLogicalChannelGroup.h"
 #include "hx/dsc/ThreadPool.h"
+#include "util/binaryfiles/UnbufferedAppender.h"
 #include "util/conv/DoubleToText.h"
 
 namespace hx {
@@ -353,14 +355,24 @@ void psmChannelGroup::WriteDataLines(ICsvBlock& block, util::file::IFileIO& file
     out->SetLinesInMemory(rangeLines);
     return out;
   };
+  // A long text goes past the system's cache: the sync at the end then has
+  // little to flush, and no page of the cache is filled on the way. A field
+  // takes at least two bytes.
+  std::optional<util::file::UnbufferedAppender> appender;
+  util::file::IFileIO* target = &file;
+  if ((lineCount - firstLine) * fields * 2 >= kUnbufferedWriteBytes) {
+    appender.emplace(file, file.GetSize());
+    target = &*appender;
+  }
   if (threads <= 1 || lineCount - firstLine < 2 * rangeLines) {
     // Range after range, each kept in memory and written out: the bytes of
     // one writer without the round trip of its text through a temporary file.
     for (uint64_t from = firstLine; from < lineCount; from += rangeLines) {
       dsc::Ref<ICsvOStream> out = newWriter();
       format(*out, from, std::min(from + rangeLines, lineCount));
-      out->WriteTo(&file);
+      out->WriteTo(target);
     }
+    if (appender) appender->Finish();
     return;
   }
   // A window of ranges is formatted on the threads at once, each range into
@@ -368,8 +380,8 @@ void psmChannelGroup::WriteDataLines(ICsvBlock& block, util::file::IFileIO& file
   // the bytes are those of one writer, the memory that of two windows.
   const std::shared_ptr<dsc::ThreadPool> pool = dsc::ThreadPool::Acquire();
   std::vector<dsc::Ref<ICsvOStream>> formatted;
-  auto writeOut = [&file](std::vector<dsc::Ref<ICsvOStream>>& outs) {
-    for (dsc::Ref<ICsvOStream>& out : outs) out->WriteTo(&file);
+  auto writeOut = [target](std::vector<dsc::Ref<ICsvOStream>>& outs) {
+    for (dsc::Ref<ICsvOStream>& out : outs) out->WriteTo(target);
     outs.clear();
   };
   for (uint64_t window = firstLine; window < lineCount; window += perWindow * rangeLines) {
@@ -387,6 +399,7 @@ void psmChannelGroup::WriteDataLines(ICsvBlock& block, util::file::IFileIO& file
     formatted = std::move(outs);
   }
   writeOut(formatted);
+  if (appender) appender->Finish();
 }
 
 void psmChannelGroup::FormatDataLines(ICsvOStream& out,

@@ -8,12 +8,13 @@ namespace hx::util::file {
 
 namespace winapi = dsc::osdep::winapi;
 
-FileView::FileView(IFileIO* origin, winapi::HANDLE handle, bool writable)
-    : origin_(origin), handle_(handle), writable_(writable) {
+FileView::FileView(IFileIO* origin, winapi::HANDLE handle, bool writable, bool ownsHandle)
+    : origin_(origin), handle_(handle), writable_(writable), ownsHandle_(ownsHandle) {
   origin_->AddRef();
 }
 
 FileView::~FileView() {
+  if (ownsHandle_) winapi::CloseHandle(handle_);
   origin_->Release();
 }
 

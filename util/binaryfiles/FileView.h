@@ -3,7 +3,8 @@
 // once, the file's own position untouched. A read-only view refuses writing
 // with kStatusWriteProtected; no view resizes, deletes or flushes the file.
 // The view holds a reference to its file, whose handle must stay open while
-// the view is used.
+// the view is used; a view may instead own a handle of its own (another
+// descriptor of the same file), closed with the view.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,10 @@ namespace hx::util::file {
 
 class FileView final : public IFileIO {
  public:
-  // A view (reference count 1) of `origin`, open on `handle`.
-  FileView(IFileIO* origin, dsc::osdep::winapi::HANDLE handle, bool writable);
+  // A view (reference count 1) of `origin`, open on `handle`, which the
+  // view closes when it owns it.
+  FileView(IFileIO* origin, dsc::osdep::winapi::HANDLE handle, bool writable,
+           bool ownsHandle = false);
   FileView(const FileView&) = delete;
   FileView& operator=(const FileView&) = delete;
 
@@ -50,6 +53,7 @@ class FileView final : public IFileIO {
   IFileIO* origin_;
   dsc::osdep::winapi::HANDLE handle_;
   bool writable_;
+  bool ownsHandle_;
   uint64_t position_ = 0;
   uint32_t references_ = 1;
 };

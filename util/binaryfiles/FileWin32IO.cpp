@@ -229,6 +229,14 @@ IFileIO* FileWin32IO::CreateConcurrentWriter() {
   return new FileView(this, handle_, true);
 }
 
+IFileIO* FileWin32IO::CreateUnbufferedWriter() {
+  if (!IsOpen() || readOnly_) return nullptr;
+  const winapi::HANDLE direct =
+      winapi::ReOpenFile(handle_, winapi::GENERIC_WRITE, 0, winapi::FILE_FLAG_NO_BUFFERING);
+  if (direct == winapi::INVALID_HANDLE_VALUE) return nullptr;
+  return new FileView(this, direct, true, true);
+}
+
 uint32_t FileWin32IO::Release() {
   const uint32_t left = --references_;
   if (left != 0) return left;

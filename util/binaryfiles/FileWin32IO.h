@@ -43,6 +43,7 @@ class FileWin32IO final : public IFileIO {
   void Resize(const uint64_t& size) override;
   IFileIO* CreateConcurrentReader() override;
   IFileIO* CreateConcurrentWriter() override;
+  IFileIO* CreateUnbufferedWriter() override;
 
  private:
   enum class Disposition { kOpenExisting, kCreateAlways, kOpenOrCreate };

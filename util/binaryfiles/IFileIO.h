@@ -54,6 +54,12 @@ class IFileIO {
   // The same for writing at positions of its own (and reading); null also
   // when this object may not write.
   virtual IFileIO* CreateConcurrentWriter() { return nullptr; }
+  // A writer at positions of its own whose writes bypass the system's cache
+  // (large texts: no page of the cache is filled and flushed for them);
+  // every position, count and buffer address must be a multiple of
+  // dsc::osdep::winapi::kSectorAlignment. Null where the object or its file
+  // system offers none. Valid while this object stays open.
+  virtual IFileIO* CreateUnbufferedWriter() { return nullptr; }
 
  protected:
   ~IFileIO() = default;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <string>
 
 #include "hx/dsc/osdep/winapi/Error.h"
 #include "hx/dsc/osdep/winapi/SystemCalls.h"
@@ -425,6 +426,36 @@ BOOL FlushFileBuffers(HANDLE file) {
   } while (result != 0 && errno == EINTR);
   if (result != 0) return FailFromErrno(errno);
   return Succeed();
+}
+
+HANDLE ReOpenFile(HANDLE original, uint32_t desiredAccess, uint32_t /*shareMode*/,
+                  uint32_t flagsAndAttributes) {
+  const int fd = DescriptorFromHandle(original);
+  if (fd < 0) {
+    Fail(ERROR_INVALID_HANDLE);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool reads = (desiredAccess & GENERIC_READ) != 0;
+  const bool writes = (desiredAccess & GENERIC_WRITE) != 0;
+  int flags = O_CLOEXEC | ((reads && writes) ? O_RDWR : (writes ? O_WRONLY : O_RDONLY));
+  if ((flagsAndAttributes & FILE_FLAG_NO_BUFFERING) != 0) flags |= O_DIRECT;
+  // The descriptor's entry in /proc opens the file itself, also one that
+  // has no name.
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  int again;
+  do {
+    again = GetSystemCalls().open(path.c_str(), flags, 0);
+  } while (again < 0 && errno == EINTR);
+  if (again < 0) {
+    // tmpfs and some others refuse O_DIRECT with EINVAL.
+    if (errno == EINVAL && (flags & O_DIRECT) != 0) {
+      Fail(ERROR_NOT_SUPPORTED);
+    } else {
+      file_detail::SetLastErrorFromErrno(errno);
+    }
+    return INVALID_HANDLE_VALUE;
+  }
+  return file_detail::HandleFromDescriptor(again);
 }
 
 BOOL CloseHandle(HANDLE file) {

@@ -48,6 +48,12 @@ constexpr uint32_t OPEN_ALWAYS = 4;
 constexpr uint32_t TRUNCATE_EXISTING = 5;
 
 constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80u;
+// Reads and writes bypass the system's cache (O_DIRECT): their offsets,
+// counts and buffer addresses must be multiples of kSectorAlignment.
+constexpr uint32_t FILE_FLAG_NO_BUFFERING = 0x20000000u;
+// The alignment that FILE_FLAG_NO_BUFFERING asks for on every file system
+// here (the largest logical block size of the usual devices).
+constexpr uint32_t kSectorAlignment = 4096;
 
 // Move methods of SetFilePointer.
 constexpr uint32_t FILE_BEGIN = 0;
@@ -102,6 +108,13 @@ BOOL GetFileSizeEx(HANDLE file, int64_t* size);
 
 // Makes the current position the end of the file.
 BOOL SetEndOfFile(HANDLE file);
+// A second handle to the file that `original` is open on, with its own
+// access and flags (only FILE_FLAG_NO_BUFFERING has an effect; shareMode
+// takes no lock: the file is this process's already). On failure
+// INVALID_HANDLE_VALUE; a file system that cannot bypass its cache fails
+// with ERROR_NOT_SUPPORTED.
+HANDLE ReOpenFile(HANDLE original, uint32_t desiredAccess, uint32_t shareMode,
+                  uint32_t flagsAndAttributes);
 BOOL FlushFileBuffers(HANDLE file);
 BOOL CloseHandle(HANDLE file);
 BOOL DeleteFileW(const char16_t* fileName);

@@ -3,6 +3,7 @@
 // 64-bit positions through the split low/high interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +243,35 @@ TEST_F(FileIoTest, InvalidHandleIsRefusedEverywhere) {
   EXPECT_FALSE(FlushFileBuffers(bad));
   EXPECT_FALSE(CloseHandle(bad));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(ReOpenFile(bad, GENERIC_WRITE, 0, FILE_FLAG_NO_BUFFERING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(FileIoTest, AReopenedHandleWritesTheSameFileAlsoPastTheCache) {
+  const HANDLE first = OpenWith("again.bin", std::string(8192, 'a'));
+  bool direct = false;
+  for (const uint32_t flags : {0u, FILE_FLAG_NO_BUFFERING}) {
+    const HANDLE again = ReOpenFile(first, GENERIC_WRITE, 0, flags);
+    if (again == INVALID_HANDLE_VALUE) {
+      // Only a file system that cannot bypass its cache may refuse.
+      EXPECT_EQ(flags, FILE_FLAG_NO_BUFFERING);
+      EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+      continue;
+    }
+    // A whole sector from an aligned buffer, as writes past the cache need.
+    alignas(kSectorAlignment) static char sector[kSectorAlignment];
+    std::fill(std::begin(sector), std::end(sector), flags == 0 ? 'b' : 'c');
+    OVERLAPPED at;
+    at.Offset = flags == 0 ? 0 : kSectorAlignment;
+    uint32_t moved = 0;
+    EXPECT_TRUE(WriteFile(again, sector, kSectorAlignment, &moved, &at));
+    EXPECT_EQ(moved, kSectorAlignment);
+    EXPECT_TRUE(CloseHandle(again));
+    direct = flags != 0;
+  }
+  const std::string content = Content("again.bin");
+  EXPECT_EQ(content.substr(0, 4096), std::string(4096, 'b'));
+  EXPECT_EQ(content.substr(4096), std::string(4096, direct ? 'c' : 'a'));
 }
 
 TEST_F(FileIoTest, SetFilePointerMovesIn64Bits) {
