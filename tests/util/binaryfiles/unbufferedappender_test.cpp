@@ -13,6 +13,7 @@
 
 #include "hx/dsc/osdep/winapi/SystemCalls.h"
 #include "tests/util/binaryfiles/support/ScratchFolder.h"
+#include "util/binaryfiles/Exception.h"
 #include "util/binaryfiles/FileWin32IO.h"
 
 namespace hx::util::file {
@@ -50,11 +51,20 @@ class UnbufferedAppenderTest : public test::ScratchTest {
     file->Close();
     return unbuffered;
   }
-  // Whether files in the scratch folder offer writers past the cache.
+  // Whether files in the scratch folder take writes past the cache: a
+  // writer is offered and a sector written through it arrives.
   bool DirectOffered() {
     FilePtr probe(CreateFileIO(Name("probe.bin"), false));
     probe->Open(2);
-    return FilePtr(probe->CreateUnbufferedWriter()) != nullptr;
+    FilePtr direct(probe->CreateUnbufferedWriter());
+    if (!direct) return false;
+    const auto sector = dsc::LargeArray<uint8_t>::Make(4096);
+    try {
+      direct->WriteAt(0, sector.size(), sector.get());
+    } catch (const Exception&) {
+      return false;
+    }
+    return true;
   }
 };
 
