@@ -1,12 +1,7 @@
 // Sequential reading of a file through IFileIO in chunks that grow as reading
 // proceeds: the first refill after a reset asks for 1024 bytes per byte
-// wanted, each later one ten times more, up to 122880, so that a short file
-// costs one small read and a long one is read in large blocks. The largest
-// chunk stays below the size from which the C library maps each allocation
-// afresh (128 KiB in glibc): the decoders make a reader for every range of
-// lines, and a buffer freed by one is then reused by the next instead of new
-// pages being mapped, touched and unmapped (which stops every thread of the
-// process for the flush of its page tables) for each.
+// wanted, each later one ten times more, up to 524288, so that a short file
+// costs one small read and a long one is read in large blocks.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +16,7 @@ namespace hx::util::file {
 class CachedFileIO {
  public:
   static constexpr uint64_t kFirstChunkSize = 1024;
-  static constexpr uint64_t kLargestChunkSize = 122880;
+  static constexpr uint64_t kLargestChunkSize = 524288;
 
   // Takes a reference to the file. Throws -16 "No file interface given!"
   // for a null file.

@@ -43,9 +43,9 @@ TEST(CachedFileIO, HoldsOneReferenceWhileAlive) {
 }
 
 // A 3 MB file read one byte at a time asks the file for 1024, 10240 and
-// 102400 bytes and then the largest chunk (120 KiB) per refill; two bytes at a
-// time (UTF-16) doubles every request.
-TEST(CachedFileIO, RefillSizesGrowTenfoldUpToTheLargestChunk) {
+// 102400 bytes and then 524288 bytes per refill; two bytes at a time (UTF-16)
+// doubles every request.
+TEST(CachedFileIO, RefillSizesGrowTenfoldUpToHalfAMegabyte) {
   constexpr size_t kSize = 3 * 1024 * 1024;
   for (const uint64_t wanted : {1u, 2u}) {
     SCOPED_TRACE(wanted);
@@ -57,11 +57,11 @@ TEST(CachedFileIO, RefillSizesGrowTenfoldUpToTheLargestChunk) {
     std::vector<uint64_t> expected = {1024 * wanted, 10240 * wanted, 102400 * wanted};
     uint64_t covered = std::accumulate(expected.begin(), expected.end(), uint64_t{0});
     while (covered < kSize) {
-      expected.push_back(CachedFileIO::kLargestChunkSize * wanted);
-      covered += CachedFileIO::kLargestChunkSize * wanted;
+      expected.push_back(524288 * wanted);
+      covered += 524288 * wanted;
     }
     EXPECT_EQ(file->ReadRequests(), expected);
-    EXPECT_EQ(cache.ChunkSize(), 122880u);
+    EXPECT_EQ(cache.ChunkSize(), 524288u);
     EXPECT_EQ(file->BytesRead(), kSize);
   }
 }

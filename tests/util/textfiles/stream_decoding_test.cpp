@@ -209,7 +209,7 @@ TEST(StreamDecoding, NullFileIsRefused) {
 }
 
 // Reading a 3 MB file character by character: 1024, 10240, 102400 and then
-// 122880 bytes per refill, twice as many with UTF-16.
+// 524288 bytes per refill, twice as many with UTF-16.
 TEST(StreamDecoding, ThreeMegabyteFileShowsTheRefillSizes) {
   constexpr uint64_t kSize = 3 * 1024 * 1024;
   for (const Encoding encoding : {kEncodingAnsi, kEncodingUtf16}) {
@@ -228,10 +228,10 @@ TEST(StreamDecoding, ThreeMegabyteFileShowsTheRefillSizes) {
     std::vector<uint64_t> expected = {1024 * factor, 10240 * factor, 102400 * factor};
     uint64_t covered = (1024 + 10240 + 102400) * factor;
     while (covered < kSize) {
-      expected.push_back(122880 * factor);
-      covered += 122880 * factor;
+      expected.push_back(524288 * factor);
+      covered += 524288 * factor;
     }
-    expected.push_back(122880 * factor);  // the read that meets the end
+    expected.push_back(524288 * factor);  // the read that meets the end
     EXPECT_EQ(file->ReadRequests(), expected);
   }
 }
