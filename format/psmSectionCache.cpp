@@ -276,7 +276,11 @@ bool psmSectionCache::Decode(const Pass& pass, const PieceOf& pieceOf) {
   if (ranges.size() > 1) {
     if (!pool_) pool_ = dsc::ThreadPool::Acquire();
     std::atomic<bool> complete{true};
-    pool_->Run(ranges.size(), threads_, [&](size_t index) {
+    std::atomic<size_t> next{0};
+    // Each task decodes range after range with a block and numbers of its
+    // own: a fresh block for every range would map, touch and unmap new
+    // buffers each time.
+    pool_->Run(std::min<size_t>(ranges.size(), threads_), threads_, [&](size_t) {
       Held<util::file::IFileIO> view(pass.file->CreateConcurrentReader());
       Held<util::file::ICsvBlock> reader(
           view ? util::file::CreateCsvBlockLike(pass.block, view.get()) : nullptr);
@@ -290,7 +294,9 @@ bool psmSectionCache::Decode(const Pass& pass, const PieceOf& pieceOf) {
       const std::vector<char16_t>& marker = pass.formatter->GetNoValueString();
       if (!marker.empty()) numbers.SetNoValueString(dsc::WString(marker.data(), marker.size()));
       Worker worker{reader.get(), &numbers, ranges.size()};
-      if (!run(ranges[index], worker)) complete = false;
+      for (size_t index = next++; index < ranges.size(); index = next++) {
+        if (!run(ranges[index], worker)) complete = false;
+      }
     });
     if (complete) return true;
   }
