@@ -92,8 +92,9 @@ bool psmLineCounter::CountInParallel(ICsvBlock& block, util::file::IFileIO& file
   uint64_t round = 2;  // stretches
   while (first < size) {
     const uint64_t span = std::min(round * stretchBytes, size - first);
-    round = std::min(2 * round, perRound);
-    // Two pieces a thread, of a stretch at most and an eighth of one at least.
+    round = std::min(2 * round, perRound);  // a full round: a stretch per piece
+    // About kPiecesPerThread pieces a thread, each of a stretch at most and
+    // an eighth of one at least.
     const uint64_t pieceBytes = std::max<uint64_t>(
         1, std::max(stretchBytes / kPiecesPerStretch, std::min(stretchBytes, span / perRound)));
     const uint64_t pieces = (span + pieceBytes - 1) / pieceBytes;
