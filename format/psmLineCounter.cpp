@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "hx/dsc/Ref.h"
@@ -75,15 +74,15 @@ bool psmLineCounter::CountInParallel(ICsvBlock& block, util::file::IFileIO& file
     return false;
   }
   const std::shared_ptr<dsc::ThreadPool> pool = dsc::ThreadPool::Acquire();
-  // Readers are made once for the whole count and handed from task to task:
-  // a fresh one costs its buffers' first use, and freeing them all again
-  // after every round costs more.
+  // A reader for each task of a round, made once for the whole count: a
+  // fresh one costs its buffers' first use, and freeing them all again after
+  // every round costs more. A round's task k is run once, so its reader is
+  // never shared.
   struct Reader {
     dsc::Ref<util::file::IFileIO> view;
     dsc::Ref<ICsvBlock> block;
   };
-  std::mutex readersMutex;
-  std::vector<Reader> readers;
+  std::vector<Reader> readers(threads);
   const uint64_t perRound = uint64_t{threads} * kPiecesPerThread;
   uint64_t first = start;  // the next round's first line
   uint64_t total = 0;
@@ -103,15 +102,8 @@ bool psmLineCounter::CountInParallel(ICsvBlock& block, util::file::IFileIO& file
     std::atomic<bool> complete{true};
     std::atomic<uint64_t> next{0};
     // Each task counts piece after piece with one reader of its own.
-    pool->Run(std::min<uint64_t>(pieces, threads), threads, [&](size_t) {
-      Reader taken;
-      {
-        std::lock_guard<std::mutex> lock(readersMutex);
-        if (!readers.empty()) {
-          taken = std::move(readers.back());
-          readers.pop_back();
-        }
-      }
+    pool->Run(std::min<uint64_t>(pieces, threads), threads, [&](size_t task) {
+      Reader& taken = readers[task];
       if (!taken.block) {
         taken.view.reset(file.CreateConcurrentReader());
         if (taken.view) taken.block.reset(util::file::CreateCsvBlockLike(block, taken.view.get()));
@@ -128,8 +120,6 @@ bool psmLineCounter::CountInParallel(ICsvBlock& block, util::file::IFileIO& file
         starts[i + 1] = to;
         CountPiece(*reader, from, to, size, key, noteEvery, counted[i]);
       }
-      std::lock_guard<std::mutex> lock(readersMutex);
-      readers.push_back(std::move(taken));
     });
     if (!complete) return false;
     for (size_t i = 0; i < pieces; ++i) {
