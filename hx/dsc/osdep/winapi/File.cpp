@@ -31,6 +31,22 @@ BOOL Succeed() {
   return 1;
 }
 
+// The open flags of the access asked for.
+int AccessFlags(uint32_t desiredAccess) {
+  const bool reads = (desiredAccess & GENERIC_READ) != 0;
+  const bool writes = (desiredAccess & GENERIC_WRITE) != 0;
+  return (reads && writes) ? O_RDWR : (writes ? O_WRONLY : O_RDONLY);
+}
+
+// open, again where a signal interrupted it.
+int OpenPath(const char* path, int flags, uint32_t mode) {
+  int fd;
+  do {
+    fd = GetSystemCalls().open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 int Whence(uint32_t moveMethod) {
   switch (moveMethod) {
     case FILE_BEGIN:
@@ -227,12 +243,10 @@ HANDLE CreateFileW(const char16_t* fileName, uint32_t desiredAccess, uint32_t sh
     Fail(ERROR_INVALID_NAME);
     return INVALID_HANDLE_VALUE;
   }
-  const bool reads = (desiredAccess & GENERIC_READ) != 0;
   const bool writes = (desiredAccess & GENERIC_WRITE) != 0;
   // Non-blocking only while we look at what was opened: a FIFO must not
   // block the open itself.
-  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  flags |= (reads && writes) ? O_RDWR : (writes ? O_WRONLY : O_RDONLY);
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | AccessFlags(desiredAccess);
   bool truncate = false;
   switch (creationDisposition) {
     case CREATE_NEW:
@@ -260,10 +274,7 @@ HANDLE CreateFileW(const char16_t* fileName, uint32_t desiredAccess, uint32_t sh
   }
 
   const SystemCalls& sys = GetSystemCalls();
-  int fd;
-  do {
-    fd = sys.open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenPath(path.c_str(), flags, 0666);
   if (fd < 0) {
     file_detail::SetLastErrorForPath(errno, path);
     return INVALID_HANDLE_VALUE;
@@ -435,17 +446,12 @@ HANDLE ReOpenFile(HANDLE original, uint32_t desiredAccess, uint32_t /*shareMode*
     Fail(ERROR_INVALID_HANDLE);
     return INVALID_HANDLE_VALUE;
   }
-  const bool reads = (desiredAccess & GENERIC_READ) != 0;
-  const bool writes = (desiredAccess & GENERIC_WRITE) != 0;
-  int flags = O_CLOEXEC | ((reads && writes) ? O_RDWR : (writes ? O_WRONLY : O_RDONLY));
+  int flags = O_CLOEXEC | AccessFlags(desiredAccess);
   if ((flagsAndAttributes & FILE_FLAG_NO_BUFFERING) != 0) flags |= O_DIRECT;
   // The descriptor's entry in /proc opens the file itself, also one that
   // has no name.
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  int again;
-  do {
-    again = GetSystemCalls().open(path.c_str(), flags, 0);
-  } while (again < 0 && errno == EINTR);
+  const int again = OpenPath(path.c_str(), flags, 0);
   if (again < 0) {
     // tmpfs and some others refuse O_DIRECT with EINVAL.
     if (errno == EINVAL && (flags & O_DIRECT) != 0) {
