@@ -1,11 +1,65 @@
 #include "util/textfiles/CachedFileIO.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "util/binaryfiles/Exception.h"
 
 namespace hx::util::file {
+
+namespace {
+
+// Set once the spares are freed with the library: a reader that ends later
+// (one a static object held) frees its buffer itself.
+bool sparesGone = false;
+
+// The spare buffers of the largest chunk; freed with the library.
+class SpareBuffers {
+ public:
+  using Buffer = std::unique_ptr<uint8_t[]>;
+  ~SpareBuffers() { sparesGone = true; }
+  // A spare buffer, or none.
+  Buffer Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spares_.empty()) return nullptr;
+    Buffer buffer = std::move(spares_.back());
+    spares_.pop_back();
+    return buffer;
+  }
+  // Keeps the buffer unless enough are kept.
+  void Give(Buffer buffer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spares_.size() < CachedFileIO::SpareBuffersKept()) spares_.push_back(std::move(buffer));
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return spares_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Buffer> spares_;
+};
+
+SpareBuffers* Spares() {
+  static SpareBuffers spares;
+  return sparesGone ? nullptr : &spares;
+}
+
+}  // namespace
+
+size_t CachedFileIO::SpareBuffersKept() {
+  static const size_t kept = std::max(2u, std::thread::hardware_concurrency() + 1);
+  return kept;
+}
+
+size_t CachedFileIO::SpareBufferCount() {
+  SpareBuffers* spares = Spares();
+  return spares ? spares->Count() : 0;
+}
 
 CachedFileIO::CachedFileIO(IFileIO* file) : file_(file) {
   if (file_ == nullptr) HX_FILE_THROW(kStatusFileFailed, u"No file interface given!");
@@ -14,6 +68,8 @@ CachedFileIO::CachedFileIO(IFileIO* file) : file_(file) {
 
 CachedFileIO::~CachedFileIO() {
   file_->Release();
+  if (capacity_ != kLargestChunkSize) return;
+  if (SpareBuffers* spares = Spares()) spares->Give(std::move(buffer_));
 }
 
 void CachedFileIO::Reserve(uint64_t bytes) {
@@ -22,7 +78,10 @@ void CachedFileIO::Reserve(uint64_t bytes) {
   // The old chunk is used up: no need to keep it while the new one is made.
   buffer_.reset();
   capacity_ = 0;
-  buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bytes));
+  if (SpareBuffers* spares = Spares(); spares && bytes == kLargestChunkSize) {
+    buffer_ = spares->Take();
+  }
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bytes));
   capacity_ = static_cast<size_t>(bytes);
 }
 

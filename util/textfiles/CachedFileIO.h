@@ -1,7 +1,12 @@
 // Sequential reading of a file through IFileIO in chunks that grow as reading
 // proceeds: the first refill after a reset asks for 1024 bytes per byte
 // wanted, each later one ten times more, up to 524288, so that a short file
-// costs one small read and a long one is read in large blocks.
+// costs one small read and a long one is read in large blocks. Buffers of the
+// largest chunk are kept for reuse when their reader ends (a few, for the
+// process): parallel passes make a reader per thread for every pass, and a
+// fresh half megabyte each time costs a mapping, its page faults and its
+// unmapping, which a multi-threaded process pays in lock waits and
+// interrupts to every core.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +22,11 @@ class CachedFileIO {
  public:
   static constexpr uint64_t kFirstChunkSize = 1024;
   static constexpr uint64_t kLargestChunkSize = 524288;
+  // The buffers of the largest chunk kept for reuse: about one a hardware
+  // thread.
+  static size_t SpareBuffersKept();
+  // The buffers kept now: for tests.
+  static size_t SpareBufferCount();
 
   // Takes a reference to the file. Throws -16 "No file interface given!"
   // for a null file.

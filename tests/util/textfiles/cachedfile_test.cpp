@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -152,6 +153,51 @@ TEST(CachedFileIO, ResetStartsSmallAgainAtThePosition) {
   cache.Read(1, &byte);
   EXPECT_EQ(byte, 'a' + 100 % 26);
   EXPECT_EQ(file->ReadRequests().back(), 1024u);
+}
+
+// Readers that reached the largest chunk leave their buffers to later ones,
+// a few at most; a reused buffer holds the new file's bytes, not the old's.
+TEST(CachedFileIO, LargestBuffersOfEndedReadersServeLaterOnes) {
+  constexpr size_t kSize = 1200000;  // four refills: the last of 524288
+  const size_t kept = CachedFileIO::SpareBuffersKept();
+  auto readWhole = [](CachedFileIO& cache, std::vector<uint8_t>& into) {
+    into.resize(kSize);
+    for (size_t i = 0; i < kSize; ++i) cache.Read(1, into.data() + i);
+  };
+  {
+    std::vector<std::unique_ptr<CachedFileIO>> readers;
+    std::vector<FileRef> files;
+    std::vector<uint8_t> got;
+    for (size_t i = 0; i < kept + 2; ++i) {
+      files.emplace_back(MemoryFileIO::Create(std::vector<uint8_t>(kSize, 'x')));
+      readers.push_back(std::make_unique<CachedFileIO>(files.back().get()));
+      readWhole(*readers.back(), got);
+    }
+    EXPECT_EQ(CachedFileIO::SpareBufferCount(), 0u);
+  }
+  EXPECT_EQ(CachedFileIO::SpareBufferCount(), kept);
+
+  const std::vector<uint8_t> content = Counting(kSize);
+  std::vector<FileRef> files;
+  std::vector<std::unique_ptr<CachedFileIO>> readers;
+  for (size_t i = 0; i < kept; ++i) {
+    SCOPED_TRACE(i);
+    files.emplace_back(MemoryFileIO::Create(content));
+    readers.push_back(std::make_unique<CachedFileIO>(files.back().get()));
+    std::vector<uint8_t> got;
+    readWhole(*readers.back(), got);
+    EXPECT_EQ(got, content);
+    EXPECT_EQ(CachedFileIO::SpareBufferCount(), kept - i - 1);
+  }
+
+  // A reader that never reached the largest chunk keeps nothing.
+  FileRef small(MemoryFileIO::Create(content));
+  {
+    CachedFileIO cache(small.get());
+    uint8_t byte = 0;
+    cache.Read(1, &byte);
+  }
+  EXPECT_EQ(CachedFileIO::SpareBufferCount(), 0u);
 }
 
 }  // namespace
