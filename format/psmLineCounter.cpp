@@ -7,6 +7,7 @@
 
 #include "hx/dsc/Ref.h"
 #include "hx/dsc/ThreadPool.h"
+#include "util/textfiles/CachedFileIO.h"
 
 namespace hx {
 
@@ -83,6 +84,7 @@ bool psmLineCounter::CountInParallel(ICsvBlock& block, util::file::IFileIO& file
     dsc::Ref<ICsvBlock> block;
   };
   std::vector<Reader> readers(threads);
+  util::file::CachedFileIO::ProvideSpareBuffers(threads);
   const uint64_t perRound = uint64_t{threads} * kPiecesPerThread;
   uint64_t first = start;  // the next round's first line
   uint64_t total = 0;

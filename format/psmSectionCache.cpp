@@ -10,6 +10,7 @@
 #include "format/psmDataNumericFormat.h"
 #include "hx/dsc/osdep/winapi/SystemCalls.h"
 #include "util/binaryfiles/Exception.h"
+#include "util/textfiles/CachedFileIO.h"
 #include "util/textfiles/CsvFormatterImp.h"
 
 namespace hx {
@@ -275,6 +276,7 @@ bool psmSectionCache::Decode(const Pass& pass, const PieceOf& pieceOf) {
   };
   if (ranges.size() > 1) {
     if (!pool_) pool_ = dsc::ThreadPool::Acquire();
+    util::file::CachedFileIO::ProvideSpareBuffers(std::min<size_t>(ranges.size(), threads_));
     std::atomic<bool> complete{true};
     std::atomic<size_t> next{0};
     // Each task decodes range after range with a block and numbers of its

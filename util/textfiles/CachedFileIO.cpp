@@ -34,6 +34,20 @@ class SpareBuffers {
     std::lock_guard<std::mutex> lock(mutex_);
     if (spares_.size() < CachedFileIO::SpareBuffersKept()) spares_.push_back(std::move(buffer));
   }
+  // Makes buffers until there are `count`, or fewer where memory is refused.
+  void Provide(size_t count) {
+    count = std::min(count, CachedFileIO::SpareBuffersKept());
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+      spares_.reserve(count);
+      while (spares_.size() < count) {
+        spares_.push_back(
+            std::make_unique_for_overwrite<uint8_t[]>(CachedFileIO::kLargestChunkSize));
+      }
+    } catch (const std::bad_alloc&) {
+      // The readers make their own buffers, or report the failure.
+    }
+  }
   size_t Count() {
     std::lock_guard<std::mutex> lock(mutex_);
     return spares_.size();
@@ -54,6 +68,10 @@ SpareBuffers* Spares() {
 size_t CachedFileIO::SpareBuffersKept() {
   static const size_t kept = std::max(2u, std::thread::hardware_concurrency() + 1);
   return kept;
+}
+
+void CachedFileIO::ProvideSpareBuffers(size_t count) {
+  if (SpareBuffers* spares = Spares()) spares->Provide(count);
 }
 
 size_t CachedFileIO::SpareBufferCount() {
@@ -78,10 +96,14 @@ void CachedFileIO::Reserve(uint64_t bytes) {
   // The old chunk is used up: no need to keep it while the new one is made.
   buffer_.reset();
   capacity_ = 0;
-  if (SpareBuffers* spares = Spares(); spares && bytes == kLargestChunkSize) {
+  if (SpareBuffers* spares = Spares(); spares && bytes <= kLargestChunkSize) {
     buffer_ = spares->Take();
+    if (buffer_) {
+      capacity_ = kLargestChunkSize;
+      return;
+    }
   }
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bytes));
+  buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bytes));
   capacity_ = static_cast<size_t>(bytes);
 }
 

@@ -3,10 +3,12 @@
 // wanted, each later one ten times more, up to 524288, so that a short file
 // costs one small read and a long one is read in large blocks. Buffers of the
 // largest chunk are kept for reuse when their reader ends (a few, for the
-// process): parallel passes make a reader per thread for every pass, and a
-// fresh half megabyte each time costs a mapping, its page faults and its
-// unmapping, which a multi-threaded process pays in lock waits and
-// interrupts to every core.
+// process), and a reader takes one for its first refill where there is one:
+// parallel passes make a reader per thread for every pass, and a fresh
+// buffer each time, grown step by step in a new thread's heap, costs
+// mappings, page faults and unmappings, which a multi-threaded process pays
+// in lock waits and interrupts to every core. The sizes asked of the file
+// stay those of the chunks.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,10 @@ class CachedFileIO {
   // The buffers of the largest chunk kept for reuse: about one a hardware
   // thread.
   static size_t SpareBuffersKept();
+  // Makes spare buffers on the calling thread until there are `count` (at
+  // most SpareBuffersKept()), for the readers of a parallel pass about to
+  // start; fewer where memory is refused.
+  static void ProvideSpareBuffers(size_t count);
   // The buffers kept now: for tests.
   static size_t SpareBufferCount();
 

@@ -156,8 +156,10 @@ TEST(CachedFileIO, ResetStartsSmallAgainAtThePosition) {
 }
 
 // Readers that reached the largest chunk leave their buffers to later ones,
-// a few at most; a reused buffer holds the new file's bytes, not the old's.
-TEST(CachedFileIO, LargestBuffersOfEndedReadersServeLaterOnes) {
+// a few at most; a reader takes a spare from its first refill on and still
+// asks the file for the chunks' sizes; a reused buffer holds the new file's
+// bytes, not the old's.
+TEST(CachedFileIO, SpareBuffersServeLaterReaders) {
   constexpr size_t kSize = 1200000;  // four refills: the last of 524288
   const size_t kept = CachedFileIO::SpareBuffersKept();
   auto readWhole = [](CachedFileIO& cache, std::vector<uint8_t>& into) {
@@ -184,13 +186,19 @@ TEST(CachedFileIO, LargestBuffersOfEndedReadersServeLaterOnes) {
     SCOPED_TRACE(i);
     files.emplace_back(MemoryFileIO::Create(content));
     readers.push_back(std::make_unique<CachedFileIO>(files.back().get()));
-    std::vector<uint8_t> got;
-    readWhole(*readers.back(), got);
-    EXPECT_EQ(got, content);
+    uint8_t byte = 0;
+    readers.back()->Read(1, &byte);
     EXPECT_EQ(CachedFileIO::SpareBufferCount(), kept - i - 1);
+    std::vector<uint8_t> got(1, byte);
+    got.resize(kSize);
+    for (size_t k = 1; k < kSize; ++k) readers.back()->Read(1, got.data() + k);
+    EXPECT_EQ(got, content);
+    EXPECT_EQ(files.back()->ReadRequests(),
+              (std::vector<uint64_t>{1024, 10240, 102400, 524288, 524288, 524288}));
   }
 
-  // A reader that never reached the largest chunk keeps nothing.
+  // With no spare left, a reader that never reached the largest chunk keeps
+  // nothing when it ends.
   FileRef small(MemoryFileIO::Create(content));
   {
     CachedFileIO cache(small.get());
@@ -198,6 +206,29 @@ TEST(CachedFileIO, LargestBuffersOfEndedReadersServeLaterOnes) {
     cache.Read(1, &byte);
   }
   EXPECT_EQ(CachedFileIO::SpareBufferCount(), 0u);
+  readers.clear();
+  EXPECT_EQ(CachedFileIO::SpareBufferCount(), kept);
+}
+
+// Spares made ahead for a parallel pass: up to the number asked for, never
+// beyond the number kept.
+TEST(CachedFileIO, SpareBuffersProvidedAheadStopAtTheNumberKept) {
+  const size_t kept = CachedFileIO::SpareBuffersKept();
+  std::vector<std::unique_ptr<CachedFileIO>> readers;
+  std::vector<FileRef> files;
+  // Every spare taken by a reader.
+  while (CachedFileIO::SpareBufferCount() > 0) {
+    files.emplace_back(MemoryFileIO::FromText("abc"));
+    readers.push_back(std::make_unique<CachedFileIO>(files.back().get()));
+    uint8_t byte = 0;
+    readers.back()->Read(1, &byte);
+  }
+  CachedFileIO::ProvideSpareBuffers(2);
+  EXPECT_EQ(CachedFileIO::SpareBufferCount(), 2u);
+  CachedFileIO::ProvideSpareBuffers(1);
+  EXPECT_EQ(CachedFileIO::SpareBufferCount(), 2u);
+  CachedFileIO::ProvideSpareBuffers(kept + 5);
+  EXPECT_EQ(CachedFileIO::SpareBufferCount(), kept);
 }
 
 }  // namespace
