@@ -346,18 +346,33 @@ void psmSectionCache::CopyPeriodic(uint64_t column, uint64_t first, uint64_t cou
   }
 }
 
+void psmSectionCache::Free(dsc::LargeArray<double>& values) {
+  if (!values) return;
+  if (pool_ && threads_ > 1) {
+    try {
+      auto block = std::make_shared<dsc::LargeArray<double>>(std::move(values));
+      pool_->Post([block] { block->Reset(); });
+      return;
+    } catch (const std::bad_alloc&) {
+      // Freed here.
+    }
+  }
+  values.Reset();
+}
+
 void psmSectionCache::Release(uint64_t column) {
   if (!Holds(column)) return;
   Column& held = columns_[column];
   if (held.values) processBytes_.fetch_sub(lines_ * sizeof(double));
-  held.values.Reset();
+  Free(held.values);
   held.slot = kNoSlot;
   if (--held_ == 0) Clear();
 }
 
 void psmSectionCache::Clear() {
-  for (const Column& column : columns_) {
+  for (Column& column : columns_) {
     if (column.values) processBytes_.fetch_sub(lines_ * sizeof(double));
+    Free(column.values);
   }
   std::vector<Column>().swap(columns_);
   scratch_.reset();

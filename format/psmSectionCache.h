@@ -152,6 +152,10 @@ class psmSectionCache {
   // The ranges of a pass: one on one thread, else about kRangesPerThread
   // for each, starting at noted lines where there are.
   std::vector<Range> CutRanges(const Pass& pass);
+  // Frees a column's values, on a worker of the pool where the section has
+  // one: giving back hundreds of megabytes page by page takes a while, and
+  // the caller meanwhile copies the next column.
+  void Free(dsc::LargeArray<double>& values);
   // Decodes the section's lines range by range, on several threads when it
   // can, else on the caller's; false when the section has fewer lines.
   bool Decode(const Pass& pass, const PieceOf& pieceOf);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "hx/dsc/osdep/winapi/SystemCalls.h"
 
@@ -100,10 +101,45 @@ void ThreadPool::RunTasks(Job& job) {
   }
 }
 
+void ThreadPool::Post(std::function<void()> work) {
+  bool queued = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stopping_ && !workers_.empty()) {
+      try {
+        posted_.push_back(std::move(work));
+        queued = true;
+      } catch (const std::bad_alloc&) {
+        // Run here instead.
+      }
+    }
+  }
+  if (queued) {
+    wake_.notify_one();
+    return;
+  }
+  try {
+    if (work) work();
+  } catch (...) {
+  }
+}
+
 void ThreadPool::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty() || !posted_.empty(); });
+    if (!posted_.empty()) {
+      std::function<void()> work = std::move(posted_.front());
+      posted_.pop_front();
+      lock.unlock();
+      try {
+        work();
+      } catch (...) {
+      }
+      work = nullptr;  // what it holds goes on this thread too
+      lock.lock();
+      continue;
+    }
     if (stopping_) return;
     // The first job that still has tasks and room for one more thread.
     std::shared_ptr<Job> job;

@@ -3,6 +3,8 @@
 // holds it while it may decode in parallel) or, at the latest, when the
 // library is unloaded. Work is handed out as numbered tasks; the calling
 // thread takes tasks too, so a pool without workers still runs everything.
+// Work nobody waits for (freeing large blocks) can be posted to run on a
+// worker when one is free; the pool runs all of it before it stops.
 #pragma once
 
 #include <condition_variable>
@@ -35,6 +37,10 @@ class ThreadPool {
   void Run(size_t count, unsigned threads, const std::function<void(size_t)>& task);
 
   unsigned GetWorkerCount() const { return static_cast<unsigned>(workers_.size()); }
+  // Runs `work` on a worker, ahead of the numbered tasks, and returns at once;
+  // a pool without workers runs it on the caller. What `work` throws is
+  // dropped.
+  void Post(std::function<void()> work);
 
   // Ends and joins the workers; later runs take place on the caller's thread.
   void Stop();
@@ -48,6 +54,7 @@ class ThreadPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::shared_ptr<Job>> jobs_;
+  std::deque<std::function<void()>> posted_;
   std::vector<std::thread> workers_;
   bool stopping_ = false;
 };

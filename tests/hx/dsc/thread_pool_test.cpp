@@ -1,6 +1,7 @@
 // The library's thread pool: every task runs once, the thread limit holds, a
 // failing task's exception reaches the caller, runs from several threads at
-// once share the workers, and a stopped pool still runs everything.
+// once share the workers, posted work runs before the pool stops, and a
+// stopped pool still runs everything.
 #include "hx/dsc/ThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,33 @@ TEST(ThreadPool, AStoppedPoolRunsOnTheCaller) {
   std::atomic<int> ran{0};
   pool.Run(30, 8, [&](size_t) { ++ran; });
   EXPECT_EQ(ran.load(), 30);
+}
+
+// Posted work runs on a worker, all of it before the pool stops, also when
+// some of it throws; once stopped, the caller runs it at once.
+TEST(ThreadPool, PostedWorkRunsOnAWorkerAndAllOfItBeforeTheStop) {
+  ThreadPool pool(2);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> ran{0};
+  std::atomic<bool> onCaller{false};
+  for (int i = 0; i < 200; ++i) {
+    pool.Post([&, i] {
+      if (std::this_thread::get_id() == caller) onCaller = true;
+      ++ran;
+      if (i % 50 == 0) throw std::runtime_error("posted");
+    });
+  }
+  // Numbered tasks still run beside the posted work.
+  std::atomic<int> tasks{0};
+  pool.Run(20, 3, [&](size_t) { ++tasks; });
+  EXPECT_EQ(tasks.load(), 20);
+  pool.Stop();
+  EXPECT_EQ(ran.load(), 200);
+  EXPECT_FALSE(onCaller.load());
+
+  bool here = false;
+  pool.Post([&] { here = std::this_thread::get_id() == caller; });
+  EXPECT_TRUE(here);
 }
 
 TEST(ThreadPool, ThePoolIsSharedWhileHeldAndMadeAgainAfter) {

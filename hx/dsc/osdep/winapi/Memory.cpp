@@ -25,10 +25,7 @@ void CoTaskMemFree(void* block) {
 
 void* AllocateLargeBlock(size_t bytes) {
   if (bytes == 0) return nullptr;
-  void* block = GetSystemCalls().mapAnonymous(bytes);
-  // Only a hint: without huge pages the block works the same.
-  if (block != nullptr) GetSystemCalls().adviseHugePages(block, bytes);
-  return block;
+  return GetSystemCalls().mapAnonymous(bytes);
 }
 
 void FreeLargeBlock(void* block, size_t bytes) {

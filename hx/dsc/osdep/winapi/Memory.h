@@ -20,9 +20,11 @@ void CoTaskMemFree(void* block);
 // A block of `bytes` zero bytes mapped from the system rather than taken
 // from the heap (VirtualAlloc's committed read-write memory): pages are made
 // when first touched and go back to the system when the block is freed.
-// Regions of 2 MiB are offered to the kernel's transparent huge pages, so
-// that filling a large block takes one page fault per 2 MiB rather than one
-// per 4 KiB. Null when refused or for 0 bytes.
+// Ordinary pages: huge pages would take fewer faults, but a huge page the
+// system has to assemble or zero afresh (after other programs freed their
+// memory in small pieces, or a virtual machine's host took it back) costs
+// far more than the small pages it replaces, most of all on one thread.
+// Null when refused or for 0 bytes.
 void* AllocateLargeBlock(size_t bytes);
 
 // Gives back a block of AllocateLargeBlock with the size it was asked for.

@@ -95,22 +95,11 @@ void* RealMapAnonymous(size_t length) {
 int RealMunmap(void* address, size_t length) {
   return ::munmap(address, length);
 }
-int RealAdviseHugePages(void* address, size_t length) {
-#if defined(MADV_HUGEPAGE)
-  return ::madvise(address, length, MADV_HUGEPAGE);
-#else
-  (void)address;
-  (void)length;
-  errno = EINVAL;
-  return -1;
-#endif
-}
 
 const SystemCalls kReal = {
-    RealOpen,   RealClose,        RealRead,   RealWrite,           RealPread,
-    RealLseek,  RealFstat,        RealStat,   RealFcntl,           RealFtruncate,
-    RealFsync,  RealFlock,        RealUnlink, RealRename,          RealGetenv,
-    RealRandom, RealMapAnonymous, RealMunmap, RealAdviseHugePages, RealPwrite,
+    RealOpen,   RealClose,  RealRead,         RealWrite,  RealPread,  RealLseek,  RealFstat,
+    RealStat,   RealFcntl,  RealFtruncate,    RealFsync,  RealFlock,  RealUnlink, RealRename,
+    RealGetenv, RealRandom, RealMapAnonymous, RealMunmap, RealPwrite,
 };
 
 const SystemCalls* g_live = &kReal;

@@ -41,8 +41,6 @@ struct SystemCalls {
   // memory; null (not MAP_FAILED) on failure.
   void* (*mapAnonymous)(size_t length);
   int (*munmap)(void* address, size_t length);
-  // madvise(MADV_HUGEPAGE): the region may be backed by huge pages.
-  int (*adviseHugePages)(void* address, size_t length);
   int64_t (*pwrite)(int fd, const void* buffer, size_t count, int64_t offset);
 };
 

@@ -55,7 +55,6 @@ TEST(LargeBlock, GivesZeroedWritableMemoryOfEverySize) {
 // What the fake system calls saw.
 struct Mapping {
   size_t mapped = 0;
-  size_t advised = 0;
   size_t unmapped = 0;
 };
 Mapping g_mapping;
@@ -67,10 +66,6 @@ TEST(LargeBlock, GoesThroughTheSystemCallsAndTakesARefusalAsNull) {
     g_mapping.mapped = length;
     return length <= sizeof g_region ? g_region : nullptr;
   };
-  fake.adviseHugePages = [](void*, size_t length) {
-    g_mapping.advised = length;
-    return -1;  // a kernel without huge pages changes nothing
-  };
   fake.munmap = [](void*, size_t length) {
     g_mapping.unmapped = length;
     return 0;
@@ -80,7 +75,6 @@ TEST(LargeBlock, GoesThroughTheSystemCallsAndTakesARefusalAsNull) {
   EXPECT_EQ(AllocateLargeBlock(100), g_region);
   FreeLargeBlock(g_region, 100);
   EXPECT_EQ(g_mapping.mapped, 100u);
-  EXPECT_EQ(g_mapping.advised, 100u);
   EXPECT_EQ(g_mapping.unmapped, 100u);
   EXPECT_EQ(AllocateLargeBlock(sizeof g_region + 1), nullptr);
 }
