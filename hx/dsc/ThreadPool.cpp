@@ -49,8 +49,7 @@ std::shared_ptr<ThreadPool> ThreadPool::Acquire() {
   std::lock_guard<std::mutex> lock(registry.mutex);
   std::shared_ptr<ThreadPool> pool = registry.pool.lock();
   if (!pool) {
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    pool = std::make_shared<ThreadPool>(hardware - 1);
+    pool = std::make_shared<ThreadPool>(ProcessorCount() - 1);
     registry.pool = pool;
   }
   return pool;
@@ -206,6 +205,12 @@ unsigned DefaultThreadCount() {
     const auto [ptr, ec] = std::from_chars(text, end, value);
     if (ec == std::errc() && ptr == end && value >= 1) return value;
   }
+  return ProcessorCount();
+}
+
+unsigned ProcessorCount() {
+  const int usable = osdep::winapi::GetSystemCalls().usableProcessors();
+  if (usable > 0) return static_cast<unsigned>(usable);
   return std::max(1u, std::thread::hardware_concurrency());
 }
 

@@ -21,7 +21,7 @@ namespace hx::dsc {
 class ThreadPool {
  public:
   // The process's pool, made on the first call after the last holder went:
-  // one worker fewer than the machine has hardware threads.
+  // one worker fewer than ProcessorCount().
   static std::shared_ptr<ThreadPool> Acquire();
 
   explicit ThreadPool(unsigned workers);
@@ -60,7 +60,12 @@ class ThreadPool {
 };
 
 // The number of threads a decode may use unless told otherwise: PSM_THREADS
-// when it holds a number from 1 up, else the machine's hardware threads.
+// when it holds a number from 1 up, else ProcessorCount().
 unsigned DefaultThreadCount();
+
+// The processors the process may run on: those of its CPU affinity (a
+// process pinned to two cores, or a container given two, uses two), else
+// the machine's hardware threads.
+unsigned ProcessorCount();
 
 }  // namespace hx::dsc

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
+#include "hx/dsc/ThreadPool.h"
 #include "util/binaryfiles/Exception.h"
 
 namespace hx::util::file {
@@ -66,7 +66,7 @@ SpareBuffers* Spares() {
 }  // namespace
 
 size_t CachedFileIO::SpareBuffersKept() {
-  static const size_t kept = std::max(2u, std::thread::hardware_concurrency() + 1);
+  static const size_t kept = std::max(2u, dsc::ProcessorCount() + 1);
   return kept;
 }
 

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "hx/dsc/osdep/winapi/SystemCalls.h"
 
 namespace hx::dsc {
 namespace {
@@ -116,6 +120,28 @@ TEST(ThreadPool, PostedWorkRunsOnAWorkerAndAllOfItBeforeTheStop) {
   bool here = false;
   pool.Post([&] { here = std::this_thread::get_id() == caller; });
   EXPECT_TRUE(here);
+}
+
+// The processors the system allows, else the hardware threads; PSM_THREADS
+// over both; the process's pool has one worker fewer.
+TEST(ThreadPool, ThreadsFollowTheUsableProcessors) {
+  static int usable = 0;
+  static const char* threads = nullptr;
+  osdep::winapi::SystemCalls fake = osdep::winapi::GetSystemCalls();
+  fake.usableProcessors = [] { return usable; };
+  fake.getenv = [](const char* name) -> const char* {
+    return std::string(name) == "PSM_THREADS" ? threads : nullptr;
+  };
+  const osdep::winapi::SystemCallsOverride guard(fake);
+  usable = 3;
+  EXPECT_EQ(ProcessorCount(), 3u);
+  EXPECT_EQ(DefaultThreadCount(), 3u);
+  EXPECT_EQ(ThreadPool::Acquire()->GetWorkerCount(), 2u);
+  threads = "5";
+  EXPECT_EQ(DefaultThreadCount(), 5u);
+  threads = nullptr;
+  usable = 0;  // not told
+  EXPECT_EQ(ProcessorCount(), std::max(1u, std::thread::hardware_concurrency()));
 }
 
 TEST(ThreadPool, ThePoolIsSharedWhileHeldAndMadeAgainAfter) {

@@ -1,6 +1,7 @@
 #include "hx/dsc/osdep/winapi/SystemCalls.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -95,11 +96,18 @@ void* RealMapAnonymous(size_t length) {
 int RealMunmap(void* address, size_t length) {
   return ::munmap(address, length);
 }
+int RealUsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return CPU_COUNT(&set);
+}
 
 const SystemCalls kReal = {
-    RealOpen,   RealClose,  RealRead,         RealWrite,  RealPread,  RealLseek,  RealFstat,
-    RealStat,   RealFcntl,  RealFtruncate,    RealFsync,  RealFlock,  RealUnlink, RealRename,
-    RealGetenv, RealRandom, RealMapAnonymous, RealMunmap, RealPwrite,
+    RealOpen,   RealClose,        RealRead,   RealWrite,  RealPread,
+    RealLseek,  RealFstat,        RealStat,   RealFcntl,  RealFtruncate,
+    RealFsync,  RealFlock,        RealUnlink, RealRename, RealGetenv,
+    RealRandom, RealMapAnonymous, RealMunmap, RealPwrite, RealUsableProcessors,
 };
 
 const SystemCalls* g_live = &kReal;

@@ -42,6 +42,9 @@ struct SystemCalls {
   void* (*mapAnonymous)(size_t length);
   int (*munmap)(void* address, size_t length);
   int64_t (*pwrite)(int fd, const void* buffer, size_t count, int64_t offset);
+  // The processors the process may run on (sched_getaffinity's set); 0 when
+  // the system does not tell.
+  int (*usableProcessors)();
 };
 
 // The table of the real system calls.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cerrno>
 
 #include "hx/dsc/osdep/winapi/Error.h"
@@ -35,6 +37,22 @@ TEST(SystemCallsTest, EveryEntryOfTheRealTableIsSet) {
   for (size_t i = 0; i < sizeof(SystemCalls) / sizeof(void*); ++i) {
     EXPECT_NE(entries[i], nullptr) << "entry " << i;
   }
+}
+
+// The processors counted are those the calling thread may run on, not all
+// the machine's.
+TEST(SystemCallsTest, UsableProcessorsFollowTheAffinity) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(RealSystemCalls().usableProcessors(), CPU_COUNT(&before));
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(RealSystemCalls().usableProcessors(), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
 }
 
 TEST(SystemCallsTest, GuardsNestAndRestoreWhatTheyFound) {
