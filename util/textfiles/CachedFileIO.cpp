@@ -29,10 +29,16 @@ class SpareBuffers {
     spares_.pop_back();
     return buffer;
   }
-  // Keeps the buffer unless enough are kept.
-  void Give(Buffer buffer) {
+  // Keeps the buffer unless enough are kept (or the list cannot grow: a
+  // reader's destructor gives it back and must not throw).
+  void Give(Buffer buffer) noexcept {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (spares_.size() < CachedFileIO::SpareBuffersKept()) spares_.push_back(std::move(buffer));
+    if (spares_.size() >= CachedFileIO::SpareBuffersKept()) return;
+    try {
+      spares_.push_back(std::move(buffer));
+    } catch (const std::bad_alloc&) {
+      // Freed with `buffer`.
+    }
   }
   // Makes buffers until there are `count`, or fewer where memory is refused.
   void Provide(size_t count) {
