@@ -22,12 +22,7 @@ namespace {
 bool DecodeLines(util::file::ICsvBlock& block, uint64_t count, uint64_t offset,
                  const std::vector<double*>& targets, util::file::ICsvFormatter* formatter,
                  double noValue) {
-  util::file::CsvLineDoubles reader(block);
-  for (uint64_t line = offset; line < offset + count; ++line) {
-    if (line != offset && !block.NextLine()) return false;
-    reader.Read(targets, line, noValue, formatter);
-  }
-  return true;
+  return util::file::CsvLineDoubles(block).ReadLines(targets, offset, count, noValue, formatter);
 }
 
 // Ranges per thread: some threads get slower lines or less of the machine.

@@ -94,8 +94,13 @@ class CharacterStream {
   // stays unread.
   void SkipChars(const CharSet& set) {
     char16_t unit = 0;
-    // The common case: the next character is already outside the set.
-    if (PeekPlain(unit) && !set.Contains(unit)) return;
+    // The common cases: the next character is already outside the set, or
+    // one of the set comes first (the LF of a CR LF line end).
+    if (PeekPlain(unit)) {
+      if (!set.Contains(unit)) return;
+      TakePlain(1);
+      if (PeekPlain(unit) && !set.Contains(unit)) return;
+    }
     SkipCharsSlowly(set);
   }
   // Reads up to and including the first character of the set, or to the end

@@ -76,6 +76,11 @@ void CsvLineDoubles::Read(const std::vector<double*>& targets, uint64_t index, d
   block_->ReadLineDoubles(targets, index, noValue, formatter);
 }
 
+bool CsvLineDoubles::ReadLines(const std::vector<double*>& targets, uint64_t index, uint64_t count,
+                               double noValue, ICsvFormatter* formatter) {
+  return block_->ReadLinesDoubles(targets, index, count, noValue, formatter);
+}
+
 CsvBlockImp* CsvBlockImp::CreateLike(IFileIO* file) {
   if (stream_.GetEncoding() != kEncodingAnsi || !configuration_.quotes.empty()) return nullptr;
   auto* copy = new CsvBlockImp(file, configuration_.encoding, start_, u'\t');
@@ -649,6 +654,24 @@ void CsvBlockImp::ReadLineDoubles(const std::vector<double*>& targets, uint64_t 
   // What the token reads would ask of the formatter for every field, asked once.
   ICsvFormatter& format = FormatterOr(formatter);
   DoubleReading reading{format, !format.GetNoValueString().empty()};
+  ReadLineDoublesWith(targets, index, noValue, formatter, reading);
+}
+
+bool CsvBlockImp::ReadLinesDoubles(const std::vector<double*>& targets, uint64_t index,
+                                   uint64_t count, double noValue, ICsvFormatter* formatter) {
+  // Asked once for all the lines.
+  ICsvFormatter& format = FormatterOr(formatter);
+  DoubleReading reading{format, !format.GetNoValueString().empty()};
+  for (uint64_t line = index; line < index + count; ++line) {
+    if (line != index && !CsvBlockImp::NextLine()) return false;
+    ReadLineDoublesWith(targets, line, noValue, formatter, reading);
+  }
+  return true;
+}
+
+inline void CsvBlockImp::ReadLineDoublesWith(const std::vector<double*>& targets, uint64_t index,
+                                             double noValue, ICsvFormatter* formatter,
+                                             DoubleReading& reading) {
   const size_t count = targets.size();
   for (size_t k = 0; k < count; ++k) {
     double* const target = targets[k];

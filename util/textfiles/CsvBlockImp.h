@@ -101,6 +101,8 @@ class CsvBlockImp : public ICsvBlock {
   // See CsvLineDoubles.
   void ReadLineDoubles(const std::vector<double*>& targets, uint64_t index, double noValue,
                        ICsvFormatter* formatter);
+  bool ReadLinesDoubles(const std::vector<double*>& targets, uint64_t index, uint64_t count,
+                        double noValue, ICsvFormatter* formatter);
 
   // See CreateCsvBlockLike.
   CsvBlockImp* CreateLike(IFileIO* file);
@@ -168,6 +170,9 @@ class CsvBlockImp : public ICsvBlock {
   // GetNextToken(double&)'s common case, as ReadPlainToken's: the token's
   // bytes are converted where they stand.
   inline int32_t ReadPlainDouble(double& value, DoubleReading& reading);
+  // ReadLineDoubles with what it asks of the formatter already asked.
+  inline void ReadLineDoublesWith(const std::vector<double*>& targets, uint64_t index,
+                                  double noValue, ICsvFormatter* formatter, DoubleReading& reading);
   // Follows the setters of separators, line ends, whitespace, quotes and
   // comment signs.
   void UpdateTokenStops();

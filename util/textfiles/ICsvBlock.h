@@ -234,6 +234,11 @@ class CsvLineDoubles {
 
   void Read(const std::vector<double*>& targets, uint64_t index, double noValue,
             ICsvFormatter* formatter);
+  // `count` lines from the current one into targets[k][index + i], each
+  // line after the first reached by NextLine: what the formatter gives is
+  // asked once for all of them. False when the block has fewer lines.
+  bool ReadLines(const std::vector<double*>& targets, uint64_t index, uint64_t count,
+                 double noValue, ICsvFormatter* formatter);
 
  private:
   CsvBlockImp* block_;

@@ -344,7 +344,8 @@ TEST(BlockValues, DoublesReadInPlaceAsTheirRawTokens) {
 
 // A line read in one call gives what the token reads give field by field:
 // values, the no-value for empty fields, markers and missing fields, and
-// fields passed over where the target is null.
+// fields passed over where the target is null; lines read in one call give
+// what they give line by line, as far as the block has lines.
 TEST(BlockValues, LineDoublesReadAsTokenAfterToken) {
   constexpr double kNone = -7.0;
   std::mt19937_64 random(0x11E5);
@@ -363,6 +364,7 @@ TEST(BlockValues, LineDoublesReadAsTokenAfterToken) {
       CsvLineDoubles reader(*fast.get());
       // The block's own formatter, given or not.
       ICsvFormatter* formatter = random() % 2 == 0 ? fast->GetFormatter() : nullptr;
+      int reached = lines;  // the lines NextLine reaches, the first included
       for (int line = 0; line < lines; ++line) {
         reader.Read(targets, static_cast<uint64_t>(line), kNone, formatter);
         bool ended = false;
@@ -379,8 +381,25 @@ TEST(BlockValues, LineDoublesReadAsTokenAfterToken) {
           ASSERT_EQ(std::bit_cast<uint64_t>(columns[k][line]), std::bit_cast<uint64_t>(expected))
               << setting.name << " line " << line << " field " << k << " of \"" << text << "\"";
         }
-        fast->NextLine();
+        if (!fast->NextLine() && line + 1 < reached) reached = line + 1;
         general->NextLine();
+      }
+
+      BlockRef whole = MakeDoubleBlock(text, setting);
+      std::vector<std::vector<double>> together(fields, std::vector<double>(lines, 0.0));
+      std::vector<double*> into(fields, nullptr);
+      for (size_t k = 0; k < fields; ++k) {
+        if (targets[k] != nullptr) into[k] = together[k].data();
+      }
+      EXPECT_EQ(CsvLineDoubles(*whole.get()).ReadLines(into, 0, lines, kNone, formatter),
+                reached == lines)
+          << setting.name << " of \"" << text << "\"";
+      for (size_t k = 0; k < fields; ++k) {
+        for (int line = 0; line < reached && into[k] != nullptr; ++line) {
+          ASSERT_EQ(std::bit_cast<uint64_t>(together[k][line]),
+                    std::bit_cast<uint64_t>(columns[k][line]))
+              << setting.name << " line " << line << " field " << k << " of \"" << text << "\"";
+        }
       }
     }
   }
