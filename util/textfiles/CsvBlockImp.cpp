@@ -651,15 +651,13 @@ int32_t CsvBlockImp::GetNextToken(double& value, ICsvFormatter* formatter) {
 
 void CsvBlockImp::ReadLineDoubles(const std::vector<double*>& targets, uint64_t index,
                                   double noValue, ICsvFormatter* formatter) {
-  // What the token reads would ask of the formatter for every field, asked once.
-  ICsvFormatter& format = FormatterOr(formatter);
-  DoubleReading reading{format, !format.GetNoValueString().empty()};
-  ReadLineDoublesWith(targets, index, noValue, formatter, reading);
+  ReadLinesDoubles(targets, index, 1, noValue, formatter);
 }
 
 bool CsvBlockImp::ReadLinesDoubles(const std::vector<double*>& targets, uint64_t index,
                                    uint64_t count, double noValue, ICsvFormatter* formatter) {
-  // Asked once for all the lines.
+  // What the token reads would ask of the formatter for every field, asked
+  // once for all the lines.
   ICsvFormatter& format = FormatterOr(formatter);
   DoubleReading reading{format, !format.GetNoValueString().empty()};
   for (uint64_t line = index; line < index + count; ++line) {
