@@ -28,6 +28,12 @@ class IChannelData : public IRsxBase {
                          const DataCache::AttributeValue& values) = 0;
   virtual void SetFlags(const uint32_t& start, const uint32_t& count,
                         const DataCache::AttributeValue& flags) = 0;
+  // SetValues for values the caller owns and gives up: a channel that can
+  // take their array as its own instead of copying it does so and leaves
+  // `values` empty (true); false, and nothing changes, otherwise.
+  virtual bool KeepValues(const uint32_t& /*start*/, DataCache::AttributeValue& /*values*/) {
+    return false;
+  }
 };
 
 }  // namespace rsx_1_0

@@ -48,6 +48,14 @@ class IDataChannel {
   // The position in the group; error eErrBadContent when the group does not list it.
   virtual uint32_t GetIndex() = 0;
   virtual void ClearMemoryValues() = 0;
+  // Writes `count` values at `start` by taking the array `data` itself, to
+  // be given back with `release` once the channel is done with it; true
+  // then. False, and nothing changes, where the channel cannot keep it (the
+  // caller then writes a copy). None can by default.
+  virtual bool AdoptValues(uint32_t /*start*/, uint32_t /*count*/, double* /*data*/,
+                           void (* /*release*/)(double*)) {
+    return false;
+  }
 
  protected:
   IDataChannel() = default;

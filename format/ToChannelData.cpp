@@ -10,6 +10,7 @@
 #include "format/IChannelDataBlock.h"
 #include "format/IDataChannel.h"
 #include "format/ToRootData.h"
+#include "plugin/HostServices.h"
 #include "plugin/TimeStamp128.h"
 #include "util/conv/TimeStamp.h"
 
@@ -215,6 +216,23 @@ void ToChannelData::SetValues(const uint32_t& start, const uint32_t& /*count*/,
     }
   });
   channel.WriteValues(start, static_cast<uint32_t>(n), converted.data());
+}
+
+bool ToChannelData::KeepValues(const uint32_t& start, AttributeValue& values) {
+  const int32_t n = values.GetCount();
+  if (values.GetType() != DataCache::DT_DOUBLE || n < 1 || values.IsBorrowed()) return false;
+  double* const data = values.Elements<double>();
+  if (data == nullptr) return false;
+  const auto release = [](double* array) {
+    try {
+      DataCache::plugin::FreeArray(DataCache::DT_DOUBLE, array);
+    } catch (...) {
+      // Without the host's services the array cannot be given back: dropped.
+    }
+  };
+  if (!Channel().AdoptValues(start, static_cast<uint32_t>(n), data, release)) return false;
+  values.Init();  // the array is the channel's now
+  return true;
 }
 
 hx::IDataChannel& ToChannelData::Channel() {

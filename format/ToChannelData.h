@@ -57,6 +57,10 @@ class ToChannelData final : public IChannelData {
                  const DataCache::AttributeValue& values) override;
   void SetFlags(const uint32_t& /*start*/, const uint32_t& /*count*/,
                 const DataCache::AttributeValue& /*flags*/) override {}
+  // DT_DOUBLE values of the caller's own array: the channel keeps the array
+  // where it can (a channel's values usually come in one write), which
+  // spares a copy of them into fresh memory.
+  bool KeepValues(const uint32_t& start, DataCache::AttributeValue& values) override;
 
  private:
   hx::IDataChannel& Channel();

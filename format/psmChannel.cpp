@@ -109,6 +109,16 @@ void psmChannel::WriteValues(uint32_t start, uint32_t count, const double* data)
   }
 }
 
+bool psmChannel::AdoptValues(uint32_t start, uint32_t count, double* data,
+                             void (*release)(double*)) {
+  if (start != 0 || count == 0 || GetValueCount() != 0) return false;
+  if (MultiHeadings()) {
+    const uint32_t samples = GetSamples();
+    if (samples != 0 && count > samples) return false;
+  }
+  return memory_->AdoptValues(count, data, release);
+}
+
 IChannelGroup* psmChannel::GetGroup() {
   return group_;
 }

@@ -58,6 +58,10 @@ class psmChannel final : public IDataChannel {
   void SetSamples(uint32_t samples) override;
   uint32_t GetIndex() override;
   void ClearMemoryValues() override { memory_->ClearValues(); }
+  // Only a whole run written to a channel that holds no values yet, and with
+  // multi headings no more than its samples: what WriteValues would store
+  // as it is.
+  bool AdoptValues(uint32_t start, uint32_t count, double* data, void (*release)(double*)) override;
 
   // Puts the file block the segment wrote for this channel in front of its
   // blocks; it becomes the source of the properties.

@@ -32,9 +32,9 @@ void psmChannelMemoryBlock::WriteValues(uint32_t start, uint32_t count, const do
     // The first run is stored as it is (a channel's values usually come in
     // one), later growth doubles.
     const size_t capacity = size_ == 0 ? end : std::max<size_t>(end, 2 * capacity_);
-    std::unique_ptr<double[]> grown;
+    Values grown{nullptr, &Delete};
     try {
-      grown = std::make_unique_for_overwrite<double[]>(capacity);
+      grown = Values(std::make_unique_for_overwrite<double[]>(capacity).release(), &Delete);
     } catch (const std::bad_alloc&) {
       throw DataCache::eErrNoMemory;
     }
@@ -45,6 +45,14 @@ void psmChannelMemoryBlock::WriteValues(uint32_t start, uint32_t count, const do
   CopyIn(data, count, values_.get() + start);
   size_ = std::max<size_t>(size_, end);
   if (samples_ == 0 || multiHeadings_) samples_ = static_cast<uint32_t>(end);
+}
+
+bool psmChannelMemoryBlock::AdoptValues(uint32_t count, double* data, void (*release)(double*)) {
+  if (size_ != 0) return false;
+  values_ = Values(data, release);
+  size_ = capacity_ = count;
+  if (samples_ == 0 || multiHeadings_) samples_ = count;
+  return true;
 }
 
 void psmChannelMemoryBlock::CopyIn(const double* from, size_t count, double* to) {

@@ -38,6 +38,10 @@ class psmChannelMemoryBlock final : public IChannelDataBlock {
   void SetXDimension(const dsc::WString& xDimension) override { xDimension_ = xDimension; }
   void SetXUnit(const dsc::WString& xUnit) override { xUnit_ = xUnit; }
   void ClearValues() override { size_ = 0; }
+  // Makes `data` the values, `count` of them, as a first write of them
+  // would; the block gives the array back with `release`. False, and nothing
+  // changes, when the block already holds values.
+  bool AdoptValues(uint32_t count, double* data, void (*release)(double*));
   // The values, GetValueCount() of them.
   const double* Data() const { return values_.get(); }
 
@@ -50,8 +54,12 @@ class psmChannelMemoryBlock final : public IChannelDataBlock {
   // Copies on the block's threads where the run is large.
   void CopyIn(const double* from, size_t count, double* to);
 
-  // Not zeroed: every value up to size_ has been written.
-  std::unique_ptr<double[]> values_;
+  using Values = std::unique_ptr<double[], void (*)(double*)>;
+  static void Delete(double* values) { std::default_delete<double[]>()(values); }
+
+  // Not zeroed: every value up to size_ has been written. The block's own
+  // or adopted.
+  Values values_{nullptr, &Delete};
   size_t size_ = 0;
   size_t capacity_ = 0;
   bool multiHeadings_;

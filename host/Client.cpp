@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 
 #include "DataCache/EntryPoints.h"
@@ -239,12 +240,25 @@ class Session {
   void Write(IPluginInstanceDa* instance, std::u16string_view name, AttributeValueDa value,
              int32_t first = 0) {
     OwnedValue owned(services_, value);
-    ValueRequestDa request;
-    request.value = owned.Get();
-    request.first = first + 1;
-    request.count = value.count;
-    request.attribute = Attribute(instance->GetEntity(), name);
-    Call([&](IInterface& d) { d.SetValues(instance, request); });
+    Send(instance, name, owned.Get(), first);
+  }
+
+  // The same for numbers the caller keeps: the plug-in copies what it keeps
+  // of a write, so they are lent to it (Borrowed) instead of being copied
+  // into an array of the host's first.
+  void WriteLent(IPluginInstanceDa* instance, std::u16string_view name,
+                 std::span<const double> values, int32_t first = 0) {
+    if (values.empty()) {
+      Write(instance, name, MakeDoubles(services_, values), first);
+      return;
+    }
+    if (values.size() > 0x7fffffff) Misuse("more than 2^31 values in one write");
+    AttributeValueDa lent;
+    lent.data = const_cast<double*>(values.data());
+    lent.flags = kValueBorrowed;
+    lent.type = DT_DOUBLE;
+    lent.count = static_cast<int32_t>(values.size());
+    Send(instance, name, lent, first);
   }
 
   void WriteInstanceAttribute(IPluginInstanceDa* instance, std::u16string_view name,
@@ -263,6 +277,16 @@ class Session {
   HostServices& Services() { return services_; }
 
  private:
+  void Send(IPluginInstanceDa* instance, std::u16string_view name, const AttributeValueDa& value,
+            int32_t first) {
+    ValueRequestDa request;
+    request.value = value;
+    request.first = first + 1;
+    request.count = value.count;
+    request.attribute = Attribute(instance->GetEntity(), name);
+    Call([&](IInterface& d) { d.SetValues(instance, request); });
+  }
+
   static IInterface* MakeDriver(const LoadedPlugin& plugin) {
     try {
       return plugin.CreateDriver();
@@ -605,21 +629,20 @@ void Client::CreateAt(const std::string& path, const MeasurementSpec& plan,
 
       ComPtr<IPluginInstanceDa> sequence = s.CreateInstance(u"double_sequence");
       if (c.values.size() <= 0x7fffffff) {
-        // In one array: the plug-in's store would grow by a copy of all it
+        // In one write: the plug-in's store would grow by a copy of all it
         // holds with every piece. A plan given up frees the channel's values
-        // once they are in the array, so that at any time only one channel's
-        // values are held twice.
-        AttributeValueDa all = MakeDoubles(services, c.values);
+        // once the plug-in has its copy, so that at any time only one
+        // channel's values are held twice.
+        s.WriteLent(sequence.get(), u"values", c.values);
         if (taken != nullptr) std::vector<double>().swap(taken->groups[gi].channels[ci].values);
-        s.Write(sequence.get(), u"values", std::move(all), 0);
       } else {
         constexpr size_t kChunk = 1 << 20;
         for (size_t first = 0; first < c.values.size(); first += kChunk) {
           const size_t n = std::min(kChunk, c.values.size() - first);
           if (first > 0x7ffffffe) Misuse("more than 2^31 values in one channel");
-          s.Write(sequence.get(), u"values",
-                  MakeDoubles(services, std::span<const double>(c.values.data() + first, n)),
-                  static_cast<int32_t>(first));
+          s.WriteLent(sequence.get(), u"values",
+                      std::span<const double>(c.values.data() + first, n),
+                      static_cast<int32_t>(first));
         }
       }
       ComPtr<IPluginInstanceDa> column = s.CreateInstance(u"localcolumn");

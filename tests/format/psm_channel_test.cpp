@@ -270,6 +270,79 @@ TEST_F(Channel, WithMultiHeadingsFewerSamplesThanValuesAreIgnored) {
   EXPECT_EQ(other->GetSamples(), 3u);
 }
 
+// The arrays a test's channels gave back, in order.
+std::vector<const double*> g_released;
+void Release(double* values) {
+  g_released.push_back(values);
+  std::default_delete<double[]>()(values);
+}
+
+// A channel takes a caller's array as its values only where WriteValues
+// would store the run as it is; elsewhere the caller keeps it and copies.
+TEST_F(Channel, AChannelAdoptsOnlyARunItWouldStoreWhole) {
+  struct Case {
+    const char* what;
+    bool multiHeadings;
+    bool fromFile;        // a channel read from a file with values
+    uint32_t heldBefore;  // values written before
+    uint32_t samples;     // set before, 0 for none
+    uint32_t start;
+    bool adopted;
+    uint32_t samplesAfter;
+  };
+  const Case cases[] = {
+      {"a new channel", true, false, 0, 0, 0, true, 5},
+      {"without multi headings", false, false, 0, 0, 0, true, 5},
+      {"samples set before, single heading", false, false, 0, 3, 0, true, 3},
+      {"samples enough for the run", true, false, 0, 8, 0, true, 5},
+      {"fewer samples than the run", true, false, 0, 3, 0, false, 3},
+      {"not from the first value", true, false, 0, 0, 1, false, 0},
+      {"values held already", true, false, 2, 0, 0, false, 2},
+      {"values in the file", true, true, 0, 0, 0, false, 4},
+  };
+  const std::vector<double> run = Counting(5, 10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_released.clear();
+    double* array = nullptr;
+    {
+      psmFile file;
+      IDataChannel* channel = nullptr;
+      if (c.fromFile) {
+        const dsc::WString path = Put("file.psm", OneChannelFile("Yes", 4, 4));
+        ASSERT_EQ(ThrownCode([&] { file.Open(path, true); }), 0u);
+        channel = file.GetHeader()->GetChannelGroup(0)->GetChannel(0);
+      } else {
+        uint32_t index = 0;
+        file.Create(WidePath("new.psm"), util::file::CharSet{u'\t'}, c.multiHeadings, 1);
+        channel = file.GetHeader()->CreateChannelGroup(index)->CreateChannel(index);
+        if (c.heldBefore) channel->WriteValues(0, c.heldBefore, run.data());
+        if (c.samples) channel->SetSamples(c.samples);
+      }
+      const uint32_t before = channel->GetValueCount();
+      auto owned = std::make_unique<double[]>(run.size());
+      std::copy(run.begin(), run.end(), owned.get());
+      array = owned.get();
+      const bool adopted = channel->AdoptValues(c.start, 5, array, &Release);
+      EXPECT_EQ(adopted, c.adopted);
+      if (!adopted) {
+        EXPECT_EQ(channel->GetValueCount(), before);  // nothing changed
+        continue;                                     // the array is still `owned`'s
+      }
+      owned.release();
+      EXPECT_EQ(channel->GetValueCount(), 5u);
+      EXPECT_EQ(channel->GetSamples(), c.samplesAfter);
+      std::vector<double> read(5);
+      uint32_t count = 0;
+      channel->ReadValues(0, 5, count, read.data());
+      EXPECT_EQ(read, run);
+      EXPECT_TRUE(g_released.empty());
+    }
+    // Given back once, when the channel goes.
+    EXPECT_EQ(g_released, std::vector<const double*>{array});
+  }
+}
+
 TEST_F(Channel, ReadingStartsAtMostAtTheEnd) {
   IDataChannel& channel = OpenChannel(OneChannelFile("Yes", 4, 4));
   std::vector<double> buffer(3, -1.0);

@@ -102,4 +102,19 @@ bool AttributeCache::HandOver(IAttributeDa* attribute, ValueRequest& request) co
   return true;
 }
 
+bool AttributeCache::TakeOut(IAttributeDa* attribute, ValueRequest& request) {
+  const auto it = values_.find(attribute);
+  if (it == values_.end() || it->second.GetType() == DT_ID) return false;
+  request.Value().Swap(it->second);
+  request.first = 1;
+  request.count = request.Value().GetCount();
+  return true;
+}
+
+void AttributeCache::PutBack(IAttributeDa* attribute, ValueRequest& request) noexcept {
+  // TakeOut left the entry in place, empty.
+  const auto it = values_.find(attribute);
+  if (it != values_.end()) it->second.Swap(request.Value());
+}
+
 }  // namespace rsx_1_0

@@ -44,6 +44,14 @@ class AttributeCache {
   // them and without references; valid until the cache next changes. Always
   // succeeds for an attribute held here.
   bool HandOver(DataCache::IAttributeDa* attribute, DataCache::ValueRequest& request) const;
+  // Moves the values held for the attribute into `request` (empty before),
+  // which then owns them, so that the one they are committed to may keep
+  // the array instead of copying it; the cache holds nothing for the
+  // attribute until PutBack. False, and nothing moves, for DT_ID values (the
+  // cache holds their references) or an attribute not held.
+  bool TakeOut(DataCache::IAttributeDa* attribute, DataCache::ValueRequest& request);
+  // Gives back what TakeOut moved and `request` still holds.
+  void PutBack(DataCache::IAttributeDa* attribute, DataCache::ValueRequest& request) noexcept;
 
  private:
   std::map<DataCache::IAttributeDa*, DataCache::AttributeValue> values_;

@@ -106,4 +106,13 @@ bool AttributeCacheExternal::HandOver(IAttributeDa* attribute, ValueRequest& req
   return memory_.HandOver(attribute, request);
 }
 
+bool AttributeCacheExternal::TakeOut(IAttributeDa* attribute, ValueRequest& request) {
+  if (ChannelOf(attribute)) return false;
+  return memory_.TakeOut(attribute, request);
+}
+
+void AttributeCacheExternal::PutBack(IAttributeDa* attribute, ValueRequest& request) noexcept {
+  memory_.PutBack(attribute, request);
+}
+
 }  // namespace rsx_1_0

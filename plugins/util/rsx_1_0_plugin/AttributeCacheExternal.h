@@ -41,6 +41,9 @@ class AttributeCacheExternal {
   // Only in-memory attributes are handed over whole; channels are read in
   // ranges with GetValues.
   bool HandOver(DataCache::IAttributeDa* attribute, DataCache::ValueRequest& request) const;
+  // As AttributeCache's, for in-memory attributes only.
+  bool TakeOut(DataCache::IAttributeDa* attribute, DataCache::ValueRequest& request);
+  void PutBack(DataCache::IAttributeDa* attribute, DataCache::ValueRequest& request) noexcept;
 
  private:
   hx::util::file::bin::IChannel* ChannelOf(DataCache::IAttributeDa* attribute) const;

@@ -43,6 +43,11 @@ void I_xx_sequence::SetValues(ValueRequest& request) {
   ChannelData().SetValues(static_cast<uint32_t>(request.StartIndex()), count, values);
 }
 
+bool I_xx_sequence::KeepValues(ValueRequest& request) {
+  if (BaseNameOf(request.Attribute()) != names::kValues) return false;
+  return ChannelData().KeepValues(static_cast<uint32_t>(request.StartIndex()), request.Value());
+}
+
 void I_xx_sequence::ResizeValues(IAttributeDa* attribute, const uint32_t&) {
   if (!attribute) throw eErrBadRequest;
   if (BaseNameOf(*attribute) != names::kValues) return;

@@ -14,6 +14,8 @@ class I_xx_sequence : public ChannelInstElem {
   // Two values for an implicit linear channel (start and increment).
   uint32_t GetValueCount(DataCache::IAttributeDa* attribute) override;
   void SetValues(DataCache::ValueRequest& request) override;
+  // The channel adapter decides whether it keeps the array.
+  bool KeepValues(DataCache::ValueRequest& request) override;
   // The channel decides its length itself: nothing changes.
   void ResizeValues(DataCache::IAttributeDa* attribute, const uint32_t& count) override;
 

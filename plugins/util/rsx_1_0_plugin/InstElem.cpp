@@ -39,6 +39,10 @@ void InstElem::SetValues(ValueRequest&) {
   throw eErrNotSupported;
 }
 
+bool InstElem::KeepValues(ValueRequest&) {
+  return false;
+}
+
 void InstElem::ResizeValues(IAttributeDa*, const uint32_t&) {
   throw eErrNotSupported;
 }

@@ -41,6 +41,11 @@ class InstElem {
   virtual void Store(DataCache::IInstanceSourceDa* source);
   // Raise eErrNotSupported: the kind does not take writes.
   virtual void SetValues(DataCache::ValueRequest& request);
+  // For a request that owns its values: takes its array as the kind's own
+  // where the kind can (true, the request is left empty); false, and
+  // nothing changes, where it cannot (then SetValues copies). None can by
+  // default.
+  virtual bool KeepValues(DataCache::ValueRequest& request);
   virtual void ResizeValues(DataCache::IAttributeDa* attribute, const uint32_t& count);
   virtual bool IsAlive() { return true; }
   virtual ~InstElem() = default;

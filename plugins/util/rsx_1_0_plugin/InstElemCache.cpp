@@ -132,6 +132,17 @@ void InstElemCache<Kind, Cache>::SetId(const WString& id) {
   for (IAttributeDa* attribute : cache_.Attributes()) {
     const uint32_t count = cache_.GetCount(attribute);
     ValueRequest whole(1, static_cast<int32_t>(count), attribute);
+    if (cache_.TakeOut(attribute, whole)) {
+      // The kind may keep the array itself; what it does not keep goes with
+      // `whole`, as it would have gone with the cache.
+      try {
+        if (!Kind::KeepValues(whole)) Kind::SetValues(whole);
+      } catch (...) {
+        cache_.PutBack(attribute, whole);
+        throw;
+      }
+      continue;
+    }
     if (cache_.HandOver(attribute, whole)) {
       Kind::SetValues(whole);
       continue;

@@ -220,6 +220,38 @@ TEST_F(InstanceCache, RequestsFromASupplierAndInBatches) {
   EXPECT_EQ(CodeOf([&] { channel->SetValuesFrom(empty); }), eErrInvalidInstance);
 }
 
+// A channel that can keep the array the cache holds gets it instead of a
+// copy; where the commit fails, the cache still holds the values for the
+// next try.
+TEST_F(InstanceCache, ACommitHandsTheHeldArrayToAChannelThatKeepsIt) {
+  for (const bool keeps : {true, false}) {
+    SCOPED_TRACE(keeps ? "kept" : "copied");
+    NewModel([&](FakeRoot& root) {
+      FakeChannel& channel = root.AddGroup(u"g").AddChannel(u"a", DT_DOUBLE);
+      channel.keepsValues = keeps;
+      channel.valueFailure = eErrNoMemory;
+    });
+    InstElem& sequence = Create(u"double_sequence");
+    Write(sequence, u"values", Doubles({1.5, 2.5, 3.5}));
+    FakeChannel& channel = root_->Group(0).Channel(0);
+    if (!keeps) {
+      EXPECT_EQ(CodeOf([&] { sequence.SetId(u"0 0"); }), eErrNoMemory);
+      EXPECT_EQ(Count(sequence, u"values"), 3u);  // still the cache's
+      EXPECT_EQ(ElementsOf<double>(Read(sequence, u"values", 1, 3)),
+                (std::vector<double>{1.5, 2.5, 3.5}));
+      channel.valueFailure = 0;
+    }
+    sequence.SetId(u"0 0");
+    EXPECT_EQ(ElementsOf<double>(channel.values), (std::vector<double>{1.5, 2.5, 3.5}));
+    EXPECT_EQ(channel.keptArrays.size(), keeps ? 1u : 0u);
+    EXPECT_EQ(channel.valueWrites.size(), keeps ? 0u : 1u);
+    if (keeps) {
+      EXPECT_NE(channel.keptArrays[0], nullptr);
+    }
+    DropModel();
+  }
+}
+
 // 600000 doubles held in the value cache store reach the channel in three
 // writes of at most 262144 values.
 class ChunkedCommit : public FrameworkTest {

@@ -26,8 +26,16 @@ void FakeChannel::GetFlags(const uint32_t& start, const uint32_t& count, Attribu
 
 void FakeChannel::SetValues(const uint32_t& start, const uint32_t& count,
                             const AttributeValue& newValues) {
+  if (valueFailure) throw static_cast<cErrCodeDa>(valueFailure);
   valueWrites.push_back({u"values", start, count, newValues});
   values.SetRange(static_cast<int32_t>(start), newValues);
+}
+
+bool FakeChannel::KeepValues(const uint32_t& start, AttributeValue& newValues) {
+  if (!keepsValues || start != 0 || values.GetCount() != 0) return false;
+  keptArrays.push_back(newValues.GetData());
+  values.Swap(newValues);
+  return true;
 }
 
 void FakeChannel::SetFlags(const uint32_t& start, const uint32_t& count,

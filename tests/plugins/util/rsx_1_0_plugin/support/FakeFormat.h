@@ -96,6 +96,8 @@ class FakeChannel final : public FakeObject<IChannelData> {
                  const DataCache::AttributeValue& newValues) override;
   void SetFlags(const uint32_t& start, const uint32_t& count,
                 const DataCache::AttributeValue& newFlags) override;
+  // With keepsValues: takes the array of a first write as its values.
+  bool KeepValues(const uint32_t& start, DataCache::AttributeValue& newValues) override;
   void SetSubmatrixAttribute(const hx::dsc::WString& attributeName,
                              const DataCache::AttributeValue& value) override;
 
@@ -111,6 +113,11 @@ class FakeChannel final : public FakeObject<IChannelData> {
   std::vector<Write> submatrixWrites;
   // SetSubmatrixAttribute throws this code when not 0.
   uint32_t submatrixFailure = 0;
+  bool keepsValues = false;
+  // The arrays KeepValues took, in order.
+  std::vector<const void*> keptArrays;
+  // SetValues throws this code when not 0.
+  uint32_t valueFailure = 0;
 };
 
 class FakeGroup final : public FakeObject<IGroupData> {
