@@ -6,12 +6,20 @@
 // offers no such writer, or a write past the cache fails, the bytes are
 // written as usual from there on: the file's bytes are the same either way.
 //
+// A full buffer is written on a thread of the appender's own while the next
+// one fills, so that gathering the text and the disk's transfer overlap; a
+// failure of that write is raised by the next Write or by Finish.
+//
 // As an IFileIO it takes sequential writes only (what a text stream's WriteTo
 // gives it) and refuses the rest. It lives on its owner's stack: Release
 // does not delete it.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "hx/dsc/LargeArray.h"
 #include "hx/dsc/Ref.h"
@@ -27,7 +35,8 @@ class UnbufferedAppender final : public IFileIO {
   UnbufferedAppender(IFileIO& file, uint64_t position);
   UnbufferedAppender(const UnbufferedAppender&) = delete;
   UnbufferedAppender& operator=(const UnbufferedAppender&) = delete;
-  ~UnbufferedAppender() = default;
+  // Waits for the buffer being written, if any.
+  ~UnbufferedAppender();
 
   // Writes what is gathered and leaves the file's position at the end of the
   // bytes appended; once, after the last write (without it they are lost).
@@ -58,15 +67,30 @@ class UnbufferedAppender final : public IFileIO {
 
  private:
   [[noreturn]] static void Refuse();
-  // Writes the first `count` bytes gathered at their place; past the cache
-  // while that works, as usual from the first failure on.
-  void WriteGathered(uint64_t count);
+  // Hands the full buffer to the writing thread, once that has written the
+  // one before, and goes on filling the other.
+  void HandOver();
+  // Until the writing thread has nothing left; raises what its write raised.
+  void Wait();
+  void WriteOnThread();
+  // `count` bytes at `at`, a whole number of sectors: past the cache while
+  // that works, as usual from the first refusal on.
+  void WriteSectors(const uint8_t* data, uint64_t count, uint64_t at);
 
   IFileIO& file_;
-  dsc::Ref<IFileIO> direct_;
-  dsc::LargeArray<uint8_t> buffer_;  // sector-aligned: a block of its own
-  uint64_t position_;                // of the next byte given
-  uint64_t gathered_ = 0;            // bytes in the buffer, ending at position_
+  dsc::Ref<IFileIO> direct_;             // the writing thread's while it writes
+  dsc::LargeArray<uint8_t> buffers_[2];  // sector-aligned: blocks of their own
+  int filling_ = 0;
+  uint64_t position_;      // of the next byte given
+  uint64_t gathered_ = 0;  // bytes in the buffer filling, ending at position_
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const uint8_t* handed_ = nullptr;  // the buffer to write, while it is written
+  uint64_t handedAt_ = 0;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::thread writer_;  // started at the first full buffer
 };
 
 }  // namespace hx::util::file

@@ -122,5 +122,60 @@ TEST_F(UnbufferedAppenderTest, RefusedWritesPastTheCacheAreMadeAsUsual) {
   EXPECT_EQ(ReadBytes(Data("out.bin")), std::string(77, 'h') + text + "end");
 }
 
+// A write of any file that covers this byte fails as on a bad disk; others
+// succeed.
+int64_t g_badByte = 0;
+bool CoversBadByte(int64_t offset, size_t count) {
+  return offset <= g_badByte && g_badByte < offset + static_cast<int64_t>(count);
+}
+int64_t FailPositioned(int fd, const void* buffer, size_t count, int64_t offset) {
+  if (CoversBadByte(offset, count)) {
+    errno = EIO;
+    return -1;
+  }
+  return dsc::osdep::winapi::RealSystemCalls().pwrite(fd, buffer, count, offset);
+}
+int64_t FailSequential(int fd, const void* buffer, size_t count) {
+  const auto& real = dsc::osdep::winapi::RealSystemCalls();
+  if (CoversBadByte(real.lseek(fd, 0, SEEK_CUR), count)) {
+    errno = EIO;
+    return -1;
+  }
+  return real.write(fd, buffer, count);
+}
+
+// A full buffer is written on the appender's thread: its failure still
+// reaches the caller, from a later Write or from Finish, as does one of the
+// last bytes' own writes, even where every write after it succeeds.
+TEST_F(UnbufferedAppenderTest, AFailedWriteIsRaisedWhereverItHappens) {
+  const int64_t buffer = static_cast<int64_t>(UnbufferedAppender::kBufferBytes);
+  const std::string text = Text(static_cast<size_t>(3 * buffer + 5000));
+  for (const int64_t bad : {int64_t{10}, buffer + 10, 3 * buffer - 1, 3 * buffer + 4097}) {
+    SCOPED_TRACE(testing::Message() << "bad byte " << bad);
+    FilePtr file(CreateFileIO(Name("bad.bin"), false));
+    file->Open(2);
+    g_badByte = bad;
+    dsc::osdep::winapi::SystemCalls calls = dsc::osdep::winapi::GetSystemCalls();
+    calls.pwrite = FailPositioned;
+    calls.write = FailSequential;
+    bool raised = false;
+    {
+      const dsc::osdep::winapi::SystemCallsOverride failing(calls);
+      UnbufferedAppender appender(*file, 0);
+      try {
+        for (size_t done = 0; done < text.size(); done += 1 << 20) {
+          const size_t n = std::min<size_t>(1 << 20, text.size() - done);
+          appender.Write(n, reinterpret_cast<const uint8_t*>(text.data()) + done);
+        }
+        appender.Finish();
+      } catch (const Exception&) {
+        raised = true;
+      }
+    }
+    EXPECT_TRUE(raised);
+    file->Close();
+  }
+}
+
 }  // namespace
 }  // namespace hx::util::file
