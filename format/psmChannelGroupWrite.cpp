@@ -367,10 +367,12 @@ void psmChannelGroup::WriteDataLines(ICsvBlock& block, util::file::IFileIO& file
   if (threads <= 1 || lineCount - firstLine < 2 * rangeLines) {
     // Range after range, each kept in memory and written out: the bytes of
     // one writer without the round trip of its text through a temporary file.
+    // One writer for all of them: its memory is fresh only once.
+    dsc::Ref<ICsvOStream> out = newWriter();
     for (uint64_t from = firstLine; from < lineCount; from += rangeLines) {
-      dsc::Ref<ICsvOStream> out = newWriter();
       format(*out, from, std::min(from + rangeLines, lineCount));
       out->WriteTo(target);
+      out->Clear();
     }
     if (appender) appender->Finish();
     return;
@@ -378,16 +380,22 @@ void psmChannelGroup::WriteDataLines(ICsvBlock& block, util::file::IFileIO& file
   // A window of ranges is formatted on the threads at once, each range into
   // a writer of its own, while one task writes the window before in order:
   // the bytes are those of one writer, the memory that of two windows.
+  // Two sets of writers take turns, formatting one window and writing the
+  // other: their memory is fresh only in the first two windows.
   const std::shared_ptr<dsc::ThreadPool> pool = dsc::ThreadPool::Acquire();
+  std::vector<dsc::Ref<ICsvOStream>> outs;
   std::vector<dsc::Ref<ICsvOStream>> formatted;
-  auto writeOut = [target](std::vector<dsc::Ref<ICsvOStream>>& outs) {
-    for (dsc::Ref<ICsvOStream>& out : outs) out->WriteTo(target);
-    outs.clear();
+  size_t toWrite = 0;  // of `formatted`'s writers, the first ones hold a window
+  auto writeOut = [target, &toWrite](std::vector<dsc::Ref<ICsvOStream>>& writers) {
+    for (size_t i = 0; i < toWrite; ++i) {
+      writers[i]->WriteTo(target);
+      writers[i]->Clear();
+    }
+    toWrite = 0;
   };
   for (uint64_t window = firstLine; window < lineCount; window += perWindow * rangeLines) {
     const uint64_t ranges = std::min(perWindow, (lineCount - window + rangeLines - 1) / rangeLines);
-    std::vector<dsc::Ref<ICsvOStream>> outs(ranges);
-    for (dsc::Ref<ICsvOStream>& out : outs) out = newWriter();
+    while (outs.size() < ranges) outs.push_back(newWriter());
     pool->Run(ranges + 1, threads, [&](size_t task) {
       if (task == 0) {
         writeOut(formatted);
@@ -396,7 +404,8 @@ void psmChannelGroup::WriteDataLines(ICsvBlock& block, util::file::IFileIO& file
       const uint64_t from = window + (task - 1) * rangeLines;
       format(*outs[task - 1], from, std::min(from + rangeLines, lineCount));
     });
-    formatted = std::move(outs);
+    std::swap(outs, formatted);
+    toWrite = ranges;
   }
   writeOut(formatted);
   if (appender) appender->Finish();

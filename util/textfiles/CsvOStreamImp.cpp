@@ -289,6 +289,15 @@ uint64_t CsvOStreamImp::WriteTo(IFileIO* file) {
   return total;
 }
 
+void CsvOStreamImp::Clear() {
+  collector_.clear();
+  byteCollector_.clear();
+  spilled_ = false;
+  linesSinceSpill_ = 0;
+  atLineStart_ = true;
+  temporary_.reset();
+}
+
 uint64_t CsvOStreamImp::EncodeAndWrite(IFileIO& file, const char16_t* units, uint64_t count) {
   uint32_t codePage = 0;
   switch (configuration_->encoding) {

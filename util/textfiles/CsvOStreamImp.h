@@ -60,6 +60,7 @@ class CsvOStreamImp final : public ICsvOStream {
   uint32_t AddRef() override { return ++refCount_; }
   void SetLinesInMemory(uint64_t lines) override { linesInMemory_ = lines; }
   void WriteDoubles(const double* values, size_t count) override;
+  void Clear() override;
 
  private:
   ~CsvOStreamImp() = default;

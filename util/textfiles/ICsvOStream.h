@@ -82,6 +82,10 @@ class ICsvOStream {
   // empty), with the settings read once for them all: a line of numbers in
   // one call.
   virtual void WriteDoubles(const double* values, size_t count) = 0;
+  // 23: forgets the text written so far (the temporary file is deleted) and
+  // starts a new line, keeping its memory for the next text: a writer used
+  // for one piece of a text after another grows once.
+  virtual void Clear() = 0;
 
  protected:
   ~ICsvOStream() = default;

@@ -138,6 +138,24 @@ TEST_F(OStreamSpill, AWriterToldToKeepMoreLinesSpillsAfterThem) {
   EXPECT_EQ(SpillBytes(), Utf16LeBytes(LinesText(0, 201)));
 }
 
+// A writer used for one piece of a text after another: Clear forgets what
+// was written, in memory or spilled, and a line started, so that WriteTo
+// gives only what came after it.
+TEST_F(OStreamSpill, AClearedWriterWritesOnlyWhatFollows) {
+  for (const int before : {0, 30, 60, 120}) {
+    SCOPED_TRACE(::testing::Message() << before << " lines before");
+    WriteLines(0, before);
+    stream_->Write(int32_t{7});  // and a line begun
+    stream_->Clear();
+    EXPECT_TRUE(NoSpill());
+    WriteLines(200, 260);
+    Ref<MemoryFileIO> file(MemoryFileIO::Create());
+    EXPECT_EQ(stream_->WriteTo(file.get()), LinesText(200, 260).size());
+    EXPECT_EQ(file->Units(), LinesText(200, 260));
+    stream_->Clear();
+  }
+}
+
 class OStreamSpillAnsi : public OStreamSpill {
  protected:
   OStreamSpillAnsi() : OStreamSpill(kEncodingAnsi) {}
@@ -156,6 +174,16 @@ TEST_F(OStreamSpillAnsi, SpilledTextIsEncodedOneByteAUnit) {
   EXPECT_EQ(file->Text(), expected);
   EXPECT_EQ(written, expected.size());
   EXPECT_EQ(std::count(file->Bytes().begin(), file->Bytes().end(), 0), 0);
+}
+
+TEST_F(OStreamSpillAnsi, AClearedWriterWritesOnlyWhatFollows) {
+  WriteLines(0, 70);
+  stream_->Clear();
+  WriteLines(0, 3);
+  Ref<MemoryFileIO> file(MemoryFileIO::Create());
+  stream_->WriteTo(file.get());
+  EXPECT_EQ(file->Text().size(), LinesText(0, 3).size());
+  EXPECT_EQ(file->Text().substr(0, 4), "0\t0.");
 }
 
 }  // namespace
