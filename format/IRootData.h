@@ -51,6 +51,9 @@ class IRootData : public IRsxBase {
   virtual bool CacheBesideFile() { return false; }
   // Whether groups deliver chunk readers and answer pre-load questions.
   virtual bool SupportsBulkTransfer() { return false; }
+  // The threads the framework may use on the file's behalf (to copy a long
+  // run of values the host writes); one by default.
+  virtual unsigned GetThreadCount() { return 1; }
 
  protected:
   // Release destroys the object.

@@ -1,5 +1,7 @@
 #include "format/ToRootData.h"
 
+#include "hx/dsc/ThreadPool.h"
+
 #include "DataCache/Errors.h"
 #include "DataCache/Values.h"
 #include "format/ConnectionParameters.h"
@@ -84,6 +86,10 @@ void ToRootData::SetInstanceAttribute(const WString& name, const AttributeValue&
   const auto* dates = value.Elements<DataCache::TimeStamp128>();
   if (value.GetCount() < 1 || dates == nullptr) return;
   Header().SetDateTime(FromHostDate(dates[0]));
+}
+
+unsigned ToRootData::GetThreadCount() {
+  return options_.threads != 0 ? options_.threads : hx::dsc::DefaultThreadCount();
 }
 
 void ToRootData::Release() {

@@ -62,6 +62,8 @@ class ToRootData final : public IRootData {
   hx::dsc::WString& GetFileName(hx::dsc::WString& out) override;
   hx::dsc::WString& GetFilePath(hx::dsc::WString& out) override;
   bool IsReadOnly() override { return options_.readOnly; }
+  // The connection's thread setting, else PSM_THREADS or the processors.
+  unsigned GetThreadCount() override;
 
   // For the group and channel adapters; error eErrInvalidArgument when the header, the group
   // or the channel does not exist.

@@ -17,6 +17,7 @@
 #include "format/IRootData.h"
 #include "format/ToRootData.h"
 #include "host/HostServices.h"
+#include "hx/dsc/ThreadPool.h"
 #include "plugin/AttributeValue.h"
 #include "plugin/HostServices.h"
 #include "plugin/TimeStamp128.h"
@@ -421,6 +422,27 @@ TEST_F(RootAdapter, OneGroupAdapterPerSegmentInFileOrder) {
     EXPECT_EQ(Narrow(root->GetGroup(g)->GetName(name)), names[g]);
   }
   EXPECT_EQ(ThrownCode([&] { root->GetGroup(3); }), DataCache::eErrIndex);
+}
+
+// The framework copies on the threads the connection allows, else on as many
+// as the file's decoding would use.
+TEST_F(RootAdapter, TheThreadCountFollowsTheConnection) {
+  const WString path = Put("plain.psm", hx::test::StandardFile());
+  const struct {
+    const char* setting;
+    unsigned threads;
+  } cases[] = {
+      {"<threads>3</threads>", 3},
+      {"<threads>1</threads>", 1},
+      {"", hx::dsc::DefaultThreadCount()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    RootDataPtr root = NewRoot();
+    root->SetParameters(W(std::string("<filename>") + Narrow(path) + "</filename>" + c.setting));
+    root->Open();
+    EXPECT_EQ(root->GetThreadCount(), c.threads);
+  }
 }
 
 TEST_F(RootAdapter, TheNumericOptionIsIgnored) {

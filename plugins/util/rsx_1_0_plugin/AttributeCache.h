@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "DataCache/IHostObjectsDa.h"
+#include "hx/dsc/ThreadPool.h"
 #include "plugin/AttributeValue.h"
 #include "plugin/Records.h"
 
@@ -31,8 +33,9 @@ class AttributeCache {
   // Writes the request's values from its start index on, extending the held
   // values as needed. A first write must start at the first value; a start
   // beyond the held values raises eErrIndex, a different type eErrTypeMismatch. When it fails
-  // nothing held changes.
-  void Store(const DataCache::ValueRequest& request);
+  // nothing held changes. A long first run of numbers is copied on up to
+  // `threads` threads of the pool.
+  void Store(const DataCache::ValueRequest& request, unsigned threads = 1);
   // Shortens the held values; a cache never grows by resizing.
   void Resize(DataCache::IAttributeDa* attribute, uint32_t count);
   // Drops everything, releasing the handles held.
@@ -55,6 +58,9 @@ class AttributeCache {
 
  private:
   std::map<DataCache::IAttributeDa*, DataCache::AttributeValue> values_;
+  // Taken at the first copy on threads and held from then on, so that the
+  // pool is not started again for every run.
+  std::shared_ptr<hx::dsc::ThreadPool> pool_;
 };
 
 }  // namespace rsx_1_0

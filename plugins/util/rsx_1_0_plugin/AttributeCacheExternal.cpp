@@ -49,7 +49,7 @@ void AttributeCacheExternal::GetValues(ValueRequest& request) {
   store_.Read(*channel, start, m, request.Value());
 }
 
-void AttributeCacheExternal::Store(const ValueRequest& request) {
+void AttributeCacheExternal::Store(const ValueRequest& request, unsigned threads) {
   IAttributeDa* const attribute = &request.Attribute();
   if (IChannel* channel = ChannelOf(attribute)) {
     store_.Write(request, *channel);
@@ -72,7 +72,7 @@ void AttributeCacheExternal::Store(const ValueRequest& request) {
       return;
     }
   }
-  memory_.Store(request);
+  memory_.Store(request, threads);
 }
 
 void AttributeCacheExternal::Resize(IAttributeDa* attribute, uint32_t count) {

@@ -31,7 +31,7 @@ class AttributeCacheExternal {
   void GetValues(DataCache::ValueRequest& request);
   // A new channel only from the first value on: 14 "Illegal number of
   // values to skip!" otherwise.
-  void Store(const DataCache::ValueRequest& request);
+  void Store(const DataCache::ValueRequest& request, unsigned threads = 1);
   // Shortens the held values; never grows them.
   void Resize(DataCache::IAttributeDa* attribute, uint32_t count);
   void Clear();

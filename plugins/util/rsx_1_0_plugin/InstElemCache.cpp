@@ -227,7 +227,7 @@ void InstElemCache<Kind, Cache>::SetValuesFrom(IRequestSupplier& supplier) {
 template <class Kind, class Cache>
 void InstElemCache<Kind, Cache>::CacheValues(ValueRequest& request) {
   if (!alive_) throw eErrInvalidInstance;
-  cache_.Store(request);
+  cache_.Store(request, this->GetEntity()->Model().RootData().GetThreadCount());
 }
 
 template <class Kind>

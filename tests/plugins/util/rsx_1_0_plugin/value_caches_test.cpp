@@ -101,6 +101,38 @@ TEST_F(MemoryCache, WritesExtendFromTheFirstValueAndNeverLeaveAGap) {
   EXPECT_EQ(CodeOf([&] { cache.Store(Request(values, Longs({1}), 2)); }), eErrTypeMismatch);
 }
 
+// A long first run is copied on the pool's threads in pieces: the values
+// are those written, for any thread count, whether or not the run ends at a
+// piece's end, and later writes extend it as usual.
+TEST_F(MemoryCache, ALongFirstRunIsHeldAsWrittenOnAnyNumberOfThreads) {
+  IAttributeDa* values = Attr(u"double_sequence", u"values");
+  for (const size_t count : {size_t{10}, size_t{3} << 17, (size_t{3} << 17) + 1001}) {
+    std::vector<double> run(count);
+    for (size_t i = 0; i < count; ++i) run[i] = 0.25 * static_cast<double>(i) - 7.0;
+    for (const unsigned threads : {1u, 2u, 3u, 7u}) {
+      SCOPED_TRACE(testing::Message() << count << " values, " << threads << " threads");
+      AttributeCache cache;
+      cache.Store(Request(values, Doubles(run)), threads);
+      cache.Store(Request(values, Doubles({1.5, 2.5}), static_cast<int32_t>(count)), threads);
+      ValueRequest all(1, kAll, values);
+      cache.GetValues(all);
+      std::vector<double> expected = run;
+      expected.pop_back();
+      expected.insert(expected.end(), {1.5, 2.5});
+      EXPECT_EQ(ElementsOf<double>(all.Value()), expected);
+    }
+  }
+  // Four-byte numbers: the pieces are counted in bytes.
+  IAttributeDa* longs = Attr(u"long_sequence", u"values");
+  std::vector<int32_t> run((size_t{5} << 18) + 3);
+  for (size_t i = 0; i < run.size(); ++i) run[i] = static_cast<int32_t>(i * 2654435761u);
+  AttributeCache cache;
+  cache.Store(Request(longs, Longs(run)), 7);
+  ValueRequest all(1, kAll, longs);
+  cache.GetValues(all);
+  EXPECT_EQ(ElementsOf<int32_t>(all.Value()), run);
+}
+
 TEST_F(MemoryCache, ReadsAreRangedAndLeaveRequestsForUnheldAttributesAlone) {
   IAttributeDa* values = Attr(u"double_sequence", u"values");
   AttributeCache cache;
