@@ -103,11 +103,20 @@ bool WriteFifteenDigitValue(double value, char*& out) {
   if (static_cast<double>(static_cast<int64_t>(m)) / kExactPowersOfTen[s] != magnitude)
     return false;
   // M below 10^15 has a leading zero among sixteen digits. The text is laid out in fixed-size
-  // copies of sixteen bytes, each followed by the next one or by nothing that counts.
+  // copies of sixteen bytes, each followed by the next one or by nothing that counts. The copies
+  // are shifted in registers: reading the digits back from memory at another offset than they
+  // were stored at would wait for the store to complete (no store-to-load forwarding).
   const __m128i sixteen = SixteenDigits(m);
-  char text[32] = {};
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(text), sixteen);
-  const char* const digits = text + 1;
+  const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(sixteen));
+  const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sixteen, sixteen)));
+  // The sixteen bytes of the text from digit `from` (1 to 15) on; the leading zero is digit 0.
+  const auto copyFrom = [low, high](int from, char* to) {
+    const int bits = 8 * (from & 7);
+    const uint64_t first = from < 8 ? (low >> bits) | (high << (64 - bits)) : high >> bits;
+    const uint64_t second = from < 8 ? high >> bits : 0;
+    std::memcpy(to, &first, 8);
+    std::memcpy(to + 8, &second, 8);
+  };
   // Up to the last digit that is not 0 (the first one is not).
   const auto zeros =
       static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8('0'))));
@@ -117,10 +126,10 @@ bool WriteFifteenDigitValue(double value, char*& out) {
   p += std::signbit(value) ? 1 : 0;
   const int whole = 15 - s;  // digits before the point, when positive
   if (whole > 0) {
-    std::memcpy(p, digits, 16);
+    copyFrom(1, p);
     if (count > whole) {
       p[whole] = '.';
-      std::memcpy(p + whole + 1, digits + whole, 16);
+      copyFrom(whole + 1, p + whole + 1);
       ++p;
     }
     p += std::max(whole, count);
@@ -128,7 +137,7 @@ bool WriteFifteenDigitValue(double value, char*& out) {
     // From 1e-4 on: at most three zeros after the point.
     std::memcpy(p, "0.000", 5);
     p += 2 - whole;
-    std::memcpy(p, digits, 16);
+    copyFrom(1, p);
     p += count;
   }
   out = p;
