@@ -1,13 +1,12 @@
 #include "format/ToRootData.h"
 
-#include "hx/dsc/ThreadPool.h"
-
 #include "DataCache/Errors.h"
 #include "DataCache/Values.h"
 #include "format/ConnectionParameters.h"
 #include "format/PathSplit.h"
 #include "format/ToGroupData.h"
 #include "format/psmGlobalHeader.h"
+#include "hx/dsc/ThreadPool.h"
 
 namespace rsx_1_0 {
 namespace {
