@@ -56,16 +56,13 @@ bool psmChannelMemoryBlock::AdoptValues(uint32_t count, double* data, void (*rel
 }
 
 void psmChannelMemoryBlock::CopyIn(const double* from, size_t count, double* to) {
-  constexpr size_t kPiece = size_t{1} << 18;  // 2 MiB of values a task
-  if (threads_ <= 1 || count < 2 * kPiece) {
+  const size_t bytes = count * sizeof(double);
+  if (threads_ <= 1 || bytes < 4 * dsc::ThreadPool::kCopyPiece) {
     std::copy_n(from, count, to);
     return;
   }
   if (!pool_) pool_ = dsc::ThreadPool::Acquire();
-  pool_->Run((count + kPiece - 1) / kPiece, threads_, [&](size_t piece) {
-    const size_t first = piece * kPiece;
-    std::copy_n(from + first, std::min(kPiece, count - first), to + first);
-  });
+  pool_->Copy(to, from, bytes, threads_);
 }
 
 }  // namespace hx

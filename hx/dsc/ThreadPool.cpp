@@ -1,5 +1,6 @@
 #include "hx/dsc/ThreadPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstring>
@@ -98,6 +99,15 @@ void ThreadPool::RunTasks(Job& job) {
     if (error && !job.error) job.error = error;
     if (++job.finished == job.count) job.doneSignal.notify_all();
   }
+}
+
+void ThreadPool::Copy(void* to, const void* from, size_t bytes, unsigned threads) {
+  auto* const target = static_cast<char*>(to);
+  const auto* const source = static_cast<const char*>(from);
+  Run((bytes + kCopyPiece - 1) / kCopyPiece, threads, [&](size_t piece) {
+    const size_t first = piece * kCopyPiece;
+    std::memcpy(target + first, source + first, std::min(kCopyPiece, bytes - first));
+  });
 }
 
 void ThreadPool::Post(std::function<void()> work) {

@@ -35,6 +35,11 @@ class ThreadPool {
   // passed over (after a failure the tasks not yet started are skipped).
   // Calls from several threads at once share the workers.
   void Run(size_t count, unsigned threads, const std::function<void(size_t)>& task);
+  // Copies `bytes` bytes from `from` to `to` (not overlapping) in pieces of
+  // kCopyPiece on at most `threads` threads: the first touch of fresh memory
+  // costs the kernel's page work, which threads share.
+  static constexpr size_t kCopyPiece = size_t{1} << 20;
+  void Copy(void* to, const void* from, size_t bytes, unsigned threads);
 
   unsigned GetWorkerCount() const { return static_cast<unsigned>(workers_.size()); }
   // Runs `work` on a worker, ahead of the numbered tasks, and returns at once;

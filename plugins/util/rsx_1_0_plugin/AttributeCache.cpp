@@ -1,7 +1,6 @@
 #include "plugins/util/rsx_1_0_plugin/AttributeCache.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "DataCache/Errors.h"
 #include "plugin/DataTypes.h"
@@ -13,27 +12,20 @@ using namespace DataCache;
 
 namespace {
 
-// A long run of numbers in a new array, copied on the pool's threads: the
-// first touch of fresh memory costs the kernel's page work, which threads
-// share. False, and nothing made, for a short run or a type with texts or
-// references.
+// A long run of numbers in a new array, copied on the pool's threads. False,
+// and nothing made, for a short run or a type with texts or references.
 bool CopyOnThreads(const AttributeValue& source, unsigned threads,
                    std::shared_ptr<hx::dsc::ThreadPool>& pool, AttributeValue& into) {
-  constexpr size_t kPiece = size_t{1} << 20;  // bytes a task
   const uint32_t type = source.GetType();
   const int32_t n = source.GetCount();
   if (type == DT_STRING || type == DT_ID || n < 1 || source.GetData() == nullptr) return false;
   const size_t bytes = static_cast<size_t>(n) * ElementSize(type);
-  if (threads <= 1 || bytes == 0 || bytes < 4 * kPiece) return false;
-  auto* to = static_cast<char*>(into.Reserve(type, n));
+  if (threads <= 1 || bytes < 4 * hx::dsc::ThreadPool::kCopyPiece) return false;
+  void* const to = into.Reserve(type, n);
   if (to == nullptr) throw eErrNoMemory;
-  const auto* from = static_cast<const char*>(source.GetData());
   try {
     if (!pool) pool = hx::dsc::ThreadPool::Acquire();
-    pool->Run((bytes + kPiece - 1) / kPiece, threads, [&](size_t piece) {
-      const size_t first = piece * kPiece;
-      std::memcpy(to + first, from + first, std::min(kPiece, bytes - first));
-    });
+    pool->Copy(to, source.GetData(), bytes, threads);
   } catch (...) {
     into.AbortReserved();
     throw;

@@ -1,7 +1,7 @@
 // The library's thread pool: every task runs once, the thread limit holds, a
 // failing task's exception reaches the caller, runs from several threads at
-// once share the workers, posted work runs before the pool stops, and a
-// stopped pool still runs everything.
+// once share the workers, posted work runs before the pool stops, a copy in
+// pieces gives every byte, and a stopped pool still runs everything.
 #include "hx/dsc/ThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +35,24 @@ TEST(ThreadPool, EveryTaskRunsOnceWithinTheThreadLimit) {
       });
       for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i], 1) << threads << " " << count;
       EXPECT_LE(most.load(), static_cast<int>(threads)) << threads << " " << count;
+    }
+  }
+}
+
+// The copy in pieces gives every byte, whatever the number of threads and
+// wherever the end falls against a piece.
+TEST(ThreadPool, CopyGivesEveryByteOnAnyNumberOfThreads) {
+  ThreadPool pool(4);
+  const size_t piece = ThreadPool::kCopyPiece;
+  for (const size_t bytes : {size_t{0}, size_t{5}, piece, 3 * piece + 17}) {
+    std::vector<unsigned char> from(bytes);
+    for (size_t i = 0; i < bytes; ++i) from[i] = static_cast<unsigned char>(i * 131 + i / 4099);
+    for (const unsigned threads : {1u, 2u, 7u}) {
+      SCOPED_TRACE(testing::Message() << bytes << " bytes, " << threads << " threads");
+      std::vector<unsigned char> to(bytes + 1, 0xEE);
+      pool.Copy(to.data(), from.data(), bytes, threads);
+      EXPECT_TRUE(std::equal(from.begin(), from.end(), to.begin()));
+      EXPECT_EQ(to[bytes], 0xEE);  // nothing past the end
     }
   }
 }
