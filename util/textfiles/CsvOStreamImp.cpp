@@ -259,10 +259,7 @@ uint64_t CsvOStreamImp::WriteTo(IFileIO* file) {
       file->Write(byteCollector_.size(), reinterpret_cast<const uint8_t*>(byteCollector_.data()));
       total += byteCollector_.size();
     }
-    spilled_ = false;
-    linesSinceSpill_ = 0;
-    atLineStart_ = true;
-    temporary_.reset();
+    ForgetSpill();
     return total;
   }
   if (spilled_ && temporary_) {
@@ -282,20 +279,21 @@ uint64_t CsvOStreamImp::WriteTo(IFileIO* file) {
     }
   }
   total += EncodeAndWrite(*file, collector_.data(), collector_.size());
-  spilled_ = false;
-  linesSinceSpill_ = 0;
-  atLineStart_ = true;
-  temporary_.reset();  // deletes the temporary file
+  ForgetSpill();
   return total;
 }
 
 void CsvOStreamImp::Clear() {
   collector_.clear();
   byteCollector_.clear();
+  ForgetSpill();
+}
+
+void CsvOStreamImp::ForgetSpill() {
   spilled_ = false;
   linesSinceSpill_ = 0;
   atLineStart_ = true;
-  temporary_.reset();
+  temporary_.reset();  // deletes the temporary file
 }
 
 uint64_t CsvOStreamImp::EncodeAndWrite(IFileIO& file, const char16_t* units, uint64_t count) {

@@ -74,6 +74,9 @@ class CsvOStreamImp final : public ICsvOStream {
   // decimal separator.
   void AppendNumber(const char* first, const char* last);
   void Spill();
+  // Drops the temporary file and starts a new line (what WriteTo leaves, and
+  // Clear).
+  void ForgetSpill();
   // The UTF-16 units collected for encodings 1 and 3, encoded and written to
   // the file; the number of units (1) or bytes (3) written. Encoding 2 is
   // collected as its bytes and written as they are.
