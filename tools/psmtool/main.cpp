@@ -6,7 +6,12 @@
 #include "tools/psmtool/Interruption.h"
 #include "tools/psmtool/Terminal.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)  // Clang's way of saying so
+#define PSMTOOL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(PSMTOOL_ADDRESS_SANITIZER)
 // Fontconfig, under the PNG and PDF rendering, keeps its font cache to the
 // end of the process without a reference the leak checker can follow.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {

@@ -68,7 +68,13 @@ TYPED_TEST(StringEdit, Operations) {
       {"insert own part", "abcd", [&](S& s) { s.insert(1, s.data() + 2, 2); }, "acdbcd"},
       {"replace by itself", "abc", [&](S& s) { s.replace(1, 1, s); }, "aabcc"},
       {"assign own tail", "abcdef", [&](S& s) { s.assign(s.data() + 3); }, "def"},
-      {"assign itself", "abc", [&](S& s) { s = s; }, "abc"},  // NOLINT: self-assignment
+      // Through a second name, so that no compiler takes it for a slip.
+      {"assign itself", "abc",
+       [&](S& s) {
+         const S& same = s;
+         s = same;
+       },
+       "abc"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -166,7 +166,9 @@ TEST(BlockLines, CountLinesStartingBeforeABytePositionStopsAtTheFirstLineFromThe
       {"1\n2", kAllLines},
       {"1\n2\n3\n4\n5\n6\n7\n8\n", kAllLines},
   };
-  for (const auto& [text, most] : cases) {
+  for (const auto& testCase : cases) {
+    const std::string& text = testCase.first;
+    const uint64_t most = testCase.second;
     for (uint64_t before = 0; before <= 2 * text.size() + 1; ++before) {
       SCOPED_TRACE(::testing::Message() << text << " before " << before);
       ExpectSameCount(
