@@ -1,0 +1,2 @@
+// The translation unit that carries the test programs' precompiled header;
+// it defines nothing of its own.
