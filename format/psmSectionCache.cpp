@@ -306,7 +306,15 @@ bool psmSectionCache::Decode(const Pass& pass, const PieceOf& pieceOf) {
 void psmSectionCache::Copy(uint64_t column, uint64_t first, uint64_t count, double* out) {
   const Column& held = columns_[column];
   if (held.values) {
-    std::copy_n(held.values.get() + first, count, out);
+    // The host's array is fresh memory whose first touch the threads share:
+    // on one thread, copying out a large file's columns follows their decode
+    // as the longest serial stretch of the read.
+    const size_t bytes = count * sizeof(double);
+    if (pool_ && threads_ > 1 && bytes >= 4 * dsc::ThreadPool::kCopyPiece) {
+      pool_->Copy(out, held.values.get() + first, bytes, threads_);
+    } else {
+      std::copy_n(held.values.get() + first, count, out);
+    }
     return;
   }
   scratch_->Get()->ReadAt((held.slot * lines_ + first) * sizeof(double), count * sizeof(double),

@@ -70,7 +70,8 @@ class psmSectionCache {
   // The bytes of decoded values all sections of the process hold in memory.
   static uint64_t ProcessBytesInMemory() { return processBytes_.load(); }
 
-  // Values of lines [first, first + count) of a held column. Failures of the
+  // Values of lines [first, first + count) of a held column (a long run from
+  // memory on the pool's threads, as the decode had them). Failures of the
   // scratch file leave as the file layer's exceptions.
   void Copy(uint64_t column, uint64_t first, uint64_t count, double* out);
   // Values [first, first + count) of a column whose lines form blocks of

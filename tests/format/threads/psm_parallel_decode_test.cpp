@@ -377,6 +377,48 @@ Snapshot Take(const dsc::WString& path, unsigned threads, uint64_t stretchBytes)
   return shot;
 }
 
+TEST_F(ParallelDecode, LongRunsOfAHeldColumnAreHandedOutWholeOnAnyNumberOfThreads) {
+  // A held column is copied out on the pool from 4 MiB on: runs below and
+  // past that, from the first line and from later ones, the last piece of a
+  // run cut short.
+  const Layout& layout = kLayouts[0];
+  constexpr uint32_t kLines = (uint32_t{4} << 20) / sizeof(double) + 1013;
+  const dsc::WString path = Put("long.psm", MakeFile(layout, kLines, kLines));
+  struct Run {
+    uint32_t channel;
+    uint32_t first;
+    uint32_t count;
+  };
+  // The first channel is decoded alone; the second one's whole read decodes
+  // the others and holds them; a run to a column's end gives it back.
+  const Run runs[] = {{0, 0, kLines},
+                      {1, 0, kLines},
+                      {2, 3, 1000},
+                      {2, 77, kLines - 500},
+                      {2, 1001, kLines - 1001}};
+  auto readRuns = [&](unsigned threads) {
+    psmFile file;
+    file.SetDecodeThreads(threads);
+    EXPECT_EQ(ThrownCode([&] { file.Open(path, true); }), 0u);
+    IChannelGroup& group = *dynamic_cast<psmGlobalHeader*>(file.GetHeader())->GetChannelGroup(0);
+    std::vector<Bits> got;
+    for (const Run& run : runs) {
+      std::vector<double> values(run.count);
+      uint32_t read = 0;
+      group.GetChannel(run.channel)->ReadValues(run.first, run.count, read, values.data());
+      EXPECT_EQ(read, run.count);
+      Bits bits;
+      for (const double value : values) bits.push_back(std::bit_cast<uint64_t>(value));
+      got.push_back(std::move(bits));
+    }
+    return got;
+  };
+  const std::vector<Bits> expected = readRuns(1);
+  for (const unsigned threads : {2u, 7u}) {
+    EXPECT_EQ(readRuns(threads), expected) << threads << " threads";
+  }
+}
+
 TEST_F(ParallelDecode, LinesCountedOnSeveralThreadsAtOpeningAreThoseOfOneThread) {
   const Layout& layout = kLayouts[0];
   const std::string one = MakeFile(layout, 300, 300);
