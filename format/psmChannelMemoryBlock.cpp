@@ -57,7 +57,7 @@ bool psmChannelMemoryBlock::AdoptValues(uint32_t count, double* data, void (*rel
 
 void psmChannelMemoryBlock::CopyIn(const double* from, size_t count, double* to) {
   const size_t bytes = count * sizeof(double);
-  if (threads_ <= 1 || bytes < 4 * dsc::ThreadPool::kCopyPiece) {
+  if (!dsc::ThreadPool::CopiesOnThreads(bytes, threads_)) {
     std::copy_n(from, count, to);
     return;
   }

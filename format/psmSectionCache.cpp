@@ -310,7 +310,7 @@ void psmSectionCache::Copy(uint64_t column, uint64_t first, uint64_t count, doub
     // on one thread, copying out a large file's columns follows their decode
     // as the longest serial stretch of the read.
     const size_t bytes = count * sizeof(double);
-    if (pool_ && threads_ > 1 && bytes >= 4 * dsc::ThreadPool::kCopyPiece) {
+    if (pool_ && dsc::ThreadPool::CopiesOnThreads(bytes, threads_)) {
       pool_->Copy(out, held.values.get() + first, bytes, threads_);
     } else {
       std::copy_n(held.values.get() + first, count, out);

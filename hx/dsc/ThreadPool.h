@@ -40,6 +40,11 @@ class ThreadPool {
   // costs the kernel's page work, which threads share.
   static constexpr size_t kCopyPiece = size_t{1} << 20;
   void Copy(void* to, const void* from, size_t bytes, unsigned threads);
+  // Whether a copy of `bytes` on `threads` threads is worth Copy (and the
+  // pool): below four pieces one thread copies it as fast.
+  static constexpr bool CopiesOnThreads(size_t bytes, unsigned threads) {
+    return threads > 1 && bytes >= 4 * kCopyPiece;
+  }
 
   unsigned GetWorkerCount() const { return static_cast<unsigned>(workers_.size()); }
   // Runs `work` on a worker, ahead of the numbered tasks, and returns at once;

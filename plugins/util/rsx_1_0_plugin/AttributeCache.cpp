@@ -20,7 +20,7 @@ bool CopyOnThreads(const AttributeValue& source, unsigned threads,
   const int32_t n = source.GetCount();
   if (type == DT_STRING || type == DT_ID || n < 1 || source.GetData() == nullptr) return false;
   const size_t bytes = static_cast<size_t>(n) * ElementSize(type);
-  if (threads <= 1 || bytes < 4 * hx::dsc::ThreadPool::kCopyPiece) return false;
+  if (!hx::dsc::ThreadPool::CopiesOnThreads(bytes, threads)) return false;
   void* const to = into.Reserve(type, n);
   if (to == nullptr) throw eErrNoMemory;
   try {
