@@ -142,14 +142,20 @@ std::string LayoutFile(const Layout& layout) {
 
 using Bits = std::vector<uint64_t>;
 
-// Every value of the channel, read at once, as bit patterns.
-Bits AllBits(IDataChannel& channel) {
-  std::vector<double> values(channel.GetValueCount());
+// The values [first, first + count) of the channel, read at once, as bit
+// patterns (as many as were read).
+Bits RunBits(IDataChannel& channel, uint32_t first, uint32_t count) {
+  std::vector<double> values(count);
   uint32_t read = 0;
-  channel.ReadValues(0, static_cast<uint32_t>(values.size()), read, values.data());
+  channel.ReadValues(first, count, read, values.data());
   Bits bits;
   for (uint32_t i = 0; i < read; ++i) bits.push_back(std::bit_cast<uint64_t>(values[i]));
   return bits;
+}
+
+// Every value of the channel.
+Bits AllBits(IDataChannel& channel) {
+  return RunBits(channel, 0, static_cast<uint32_t>(channel.GetValueCount()));
 }
 
 // How a file is read: the threads, and the memory budget and window of a
@@ -403,13 +409,8 @@ TEST_F(ParallelDecode, LongRunsOfAHeldColumnAreHandedOutWholeOnAnyNumberOfThread
     IChannelGroup& group = *dynamic_cast<psmGlobalHeader*>(file.GetHeader())->GetChannelGroup(0);
     std::vector<Bits> got;
     for (const Run& run : runs) {
-      std::vector<double> values(run.count);
-      uint32_t read = 0;
-      group.GetChannel(run.channel)->ReadValues(run.first, run.count, read, values.data());
-      EXPECT_EQ(read, run.count);
-      Bits bits;
-      for (const double value : values) bits.push_back(std::bit_cast<uint64_t>(value));
-      got.push_back(std::move(bits));
+      got.push_back(RunBits(*group.GetChannel(run.channel), run.first, run.count));
+      EXPECT_EQ(got.back().size(), run.count);
     }
     return got;
   };
